@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tess {
+
+/// The drawable area in pixels, as the host reports it.
+struct Screen {
+  int width = 1280;
+  int height = 720;
+  float dpi = 96;
+  float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
+};
+
+}  // namespace tess

@@ -1,0 +1,95 @@
+#include "platform/TextureImage.h"
+
+#include "platform/Log.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace tess {
+
+std::shared_ptr<TextureImage> TextureImage::create(int width, int height) {
+  if (width < 1 || height < 1) {
+    Log::current().warning("Texture size should be at least 1x1, got " + std::to_string(width) + "x" +
+                           std::to_string(height));
+    return nullptr;
+  }
+  return std::make_shared<TextureImage>(width, height);
+}
+
+TextureImage::TextureImage(int width, int height)
+    : width_(width), height_(height),
+      pixels_(static_cast<std::size_t>(width > 0 ? width : 1) * static_cast<std::size_t>(height > 0 ? height : 1)) {
+  assert(width >= 1 && height >= 1 && "a texture is at least 1 x 1");
+  if (width_ < 1) width_ = 1;
+  if (height_ < 1) height_ = 1;
+}
+
+void TextureImage::setPixels32(const std::vector<Rgba8>& pixels) {
+  assert(pixels.size() == pixels_.size());
+  if (pixels.size() == pixels_.size()) pixels_ = pixels;
+}
+
+PixelArray TextureImage::getPixels() const {
+  PixelArray out(pixels_.size());
+  for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = toRgba(pixels_[i]);
+  return out;
+}
+
+PixelArray TextureImage::getPixels(int x, int y, int bw, int bh) const {
+  assert(x >= 0 && y >= 0 && bw >= 0 && bh >= 0 && x + bw <= width_ && y + bh <= height_);
+  PixelArray out(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+  for (int j = 0; j < bh; ++j) {
+    const Rgba8* row = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+    Rgba* dst = out.data() + static_cast<std::size_t>(j) * bw;
+    for (int i = 0; i < bw; ++i) dst[i] = toRgba(row[i]);
+  }
+  return out;
+}
+
+void TextureImage::setPixels(const PixelArray& pixels) {
+  assert(pixels.size() == pixels_.size());
+  const std::size_t n = pixels.size() < pixels_.size() ? pixels.size() : pixels_.size();
+  for (std::size_t i = 0; i < n; ++i) pixels_[i] = toRgba8(pixels[i]);
+}
+
+void TextureImage::setPixels(int x, int y, int bw, int bh, const Rgba* pixels) {
+  assert(x >= 0 && y >= 0 && x + bw <= width_ && y + bh <= height_);
+  for (int j = 0; j < bh; ++j) {
+    Rgba8* row = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+    const Rgba* src = pixels + static_cast<std::size_t>(j) * bw;
+    for (int i = 0; i < bw; ++i) row[i] = toRgba8(src[i]);
+  }
+}
+
+int TextureImage::wrapIndex(int i, int size) const {
+  if (wrapMode == WrapMode::Repeat) {
+    int r = i % size;
+    return r < 0 ? r + size : r;
+  }
+  return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+Rgba TextureImage::getPixel(int x, int y) const {
+  const int cx = wrapIndex(x, width_), cy = wrapIndex(y, height_);
+  return toRgba(pixels_[static_cast<std::size_t>(cy) * width_ + cx]);
+}
+
+void TextureImage::setPixel(int x, int y, Rgba color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y) * width_ + x] = toRgba8(color);
+}
+
+Rgba TextureImage::getPixelBilinear(float u, float v) const {
+  const float fx = u * static_cast<float>(width_) - 0.5f;
+  const float fy = v * static_cast<float>(height_) - 0.5f;
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const float tx = fx - x0f, ty = fy - y0f;
+  const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+  const Rgba c00 = getPixel(x0, y0), c10 = getPixel(x0 + 1, y0);
+  const Rgba c01 = getPixel(x0, y0 + 1), c11 = getPixel(x0 + 1, y0 + 1);
+  const Rgba bottom = c00 + (c10 - c00) * tx;
+  const Rgba top = c01 + (c11 - c01) * tx;
+  return bottom + (top - bottom) * ty;
+}
+
+}  // namespace tess

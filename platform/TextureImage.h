@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/Rgba.h"
+#include "platform/PixelArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+enum class WrapMode { Clamp, Repeat };
+enum class FilterMode { Point, Bilinear };
+
+/// An RGBA picture held by the engine: 8 bits a channel, row by row, the bottom row first.
+/// Float writes clamp each channel to 0..1 and round to the nearest of 256 steps; float reads give byte / 255.
+class TextureImage {
+ public:
+  /// A texture of at least 1 × 1, filled with transparent black; null (and a warning) for smaller sizes.
+  static std::shared_ptr<TextureImage> create(int width, int height);
+
+  TextureImage(int width, int height);  ///< width and height must be at least 1
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t pixelCount() const { return pixels_.size(); }
+
+  std::string name;  ///< empty for textures made while the game runs
+  WrapMode wrapMode = WrapMode::Clamp;
+  FilterMode filterMode = FilterMode::Bilinear;
+
+  // 8-bit access. Pixel (x, y) is data()[y * width() + x].
+  const Rgba8* data() const { return pixels_.data(); }
+  Rgba8* data() { return pixels_.data(); }
+  const std::vector<Rgba8>& pixels32() const { return pixels_; }
+  void setPixels32(const std::vector<Rgba8>& pixels);  ///< size must be width × height
+
+  // Float access.
+  PixelArray getPixels() const;
+  /// The block of blockWidth × blockHeight pixels whose lower-left pixel is (x, y); it must lie inside.
+  PixelArray getPixels(int x, int y, int blockWidth, int blockHeight) const;
+  void setPixels(const PixelArray& pixels);  ///< size must be width × height
+  void setPixels(int x, int y, int blockWidth, int blockHeight, const Rgba* pixels);
+  /// One pixel; coordinates outside the picture follow the wrap mode.
+  Rgba getPixel(int x, int y) const;
+  void setPixel(int x, int y, Rgba color);  ///< outside the picture: ignored
+  /// Bilinear lookup at normalised (u, v): texel centres at ((i + 0.5) / width, (j + 0.5) / height);
+  /// beyond the edge the wrap mode decides (clamp: the edge texel; repeat: wrap around).
+  Rgba getPixelBilinear(float u, float v) const;
+
+  /// Marks the pixels as changed so that a device host uploads them again.
+  void apply() { ++version_; }
+  std::uint64_t version() const { return version_; }
+
+  static std::uint8_t toByte(float channel) {
+    const float c = channel < 0 ? 0 : (channel > 1 ? 1 : channel);
+    return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
+  }
+  static Rgba8 toRgba8(Rgba c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+  static Rgba toRgba(Rgba8 p) {
+    constexpr float k = 1.0f / 255.0f;
+    return {p.r * k, p.g * k, p.b * k, p.a * k};
+  }
+
+  /// Slot where a device host keeps its uploaded copy; the game never touches it.
+  std::shared_ptr<void> hostData;
+
+ private:
+  int wrapIndex(int i, int size) const;
+
+  int width_ = 1, height_ = 1;
+  std::vector<Rgba8> pixels_;
+  std::uint64_t version_ = 1;
+};
+
+using TexturePtr = std::shared_ptr<TextureImage>;
+
+}  // namespace tess

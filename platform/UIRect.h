@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/RectF.h"
+#include "core/Vec2.h"
+#include "platform/Component.h"
+
+namespace tess {
+
+/// Places a UI node on the screen: anchors are fractions of the parent's rectangle (or of the screen),
+/// offsets are pixels from the anchored corners. Screen pixels have their origin at the bottom-left.
+class UIRect : public Component {
+ public:
+  Vec2 anchorMin{0, 0};
+  Vec2 anchorMax{1, 1};
+  Vec2 offsetMin{0, 0};
+  Vec2 offsetMax{0, 0};
+
+  /// The rectangle on the screen, in pixels.
+  RectF screenRect() const;
+  /// Convenience: a fixed-size box centred on an anchor point.
+  void placeCentered(Vec2 anchor, Vec2 sizePixels, Vec2 offset = {});
+};
+
+}  // namespace tess
