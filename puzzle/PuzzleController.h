@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/Box3.h"
+#include "core/Quat.h"
+#include "core/Vec2.h"
+#include "core/Vec3.h"
+#include "platform/Component.h"
+#include "platform/Material.h"
+#include "platform/Object.h"
+#include "platform/SceneNode.h"
+#include "platform/TextureImage.h"
+#include "puzzle/PuzzlePiece.h"
+#include "puzzle/PuzzlePieceGroup.h"
+#include "puzzle/PuzzleState.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class Camera;
+class SpriteRenderer;
+
+/// One puzzle: sits on the puzzle's root object, whose direct children are the pieces in their finished
+/// places. Turns them into piece records, keeps the list of pieces away from home, runs the player's
+/// interaction, scatters and returns pieces, joins them into groups and saves and restores progress.
+///
+/// `pieces` is empty and `IsPrepared()` false until `Prepare` has run ("no pieces yet"); after it
+/// `pieces` holds one record per child of the root, in child order, and never changes size, so that
+/// pointers to its records (groups, glides) stay valid. A piece counts as placed exactly when its index
+/// is absent from `movedPieces`.
+class PuzzleController : public Component {
+ public:
+  // Settings a scene gives each puzzle.
+  bool enablePositionSaving = true;
+  bool enablePiecesGroups = true;  ///< cleared by `Prepare` under inverted rules
+  bool randomizeRotation = false;
+  bool changeOnlyRotation = false;
+  bool fullyIn3D = false;
+  bool decomposeToLeft = true;
+  bool decomposeToRight = true;
+  bool decomposeToTop = false;
+  bool decomposeToBottom = false;
+  Vec3 decomposeDistance{5, 5, 5};  ///< size of each scatter area
+  bool calculateDecomposeOffset = false;
+  Vec3 decomposeOffset{1, 1, 1};  ///< gap between the frame and the scatter areas
+  float movementTime = 0.1f;      ///< smoothing time of a glide, seconds
+  float rotationSpeed = 100;      ///< degrees per second per unit of turn input; also the largest scatter turn
+  float dragOffsetZ = 2;          ///< lift of a held piece towards the viewer
+  float dragTiltSpeed = 2;        ///< 0 or less: no tilt
+  float mobileDragOffsetY = 0.5f;  ///< a held piece sits this fraction of the largest piece height above the pointer
+  float allowedDistance = 0.5f;
+  float allowedRotation = 10;
+  float finalTransparency = 0.7f;  ///< alpha of the assembled material
+  bool invertedRules = false;
+
+  // Results and model.
+  PuzzleState state = PuzzleState::None;
+  Box3 puzzleBounds;         ///< world frame as currently turned
+  Box3 puzzleDefaultBounds;  ///< world frame with the root unrotated
+  Vec2 maxPieceSize;
+  std::vector<PuzzlePiece> pieces;         ///< see the class comment
+  std::vector<std::int32_t> movedPieces;  ///< indices of the pieces away from home; empty: complete
+
+  PuzzleController() = default;
+  PuzzleController(const PuzzleController&) = default;
+
+  /// Takes the root's direct children as the pieces and measures the frame. Must not be repeated once
+  /// groups exist (group objects are children of the root too).
+  void Prepare();
+  bool IsPrepared() const { return prepared; }
+
+  /// One interaction step with the pointer in world space; call it once per frame.
+  PuzzleState ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, float _rotationDirection);
+
+  // Scattering and returning. A movement time of 0 places at once, a negative one means `movementTime`.
+  /// `_filterList` null: every piece. Only from the assembled state unless `_allowForUnassembled`.
+  void DecomposePuzzle(bool _allowForUnassembled, const std::vector<std::int32_t>* _filterList);
+  void ShufflePuzzle();
+  void NonrandomPuzzle();
+  void MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSpace, float _movementTime);
+  /// `_id` −1: a random loose piece.
+  void ReturnPiece(int _id, float _movementTime);
+  void ReturnCurrentPiece(float _movementTime);
+  void ReturnAll(float _movementTime);
+
+  // Model and queries.
+  void CalculateBounds();
+  bool IsPieceInPlace(int _id, float _allowedDistance, float _allowedRotation) const;
+  bool IsPieceInPlace(const PuzzlePiece& _piece, float _allowedDistance, float _allowedRotation) const;
+  /// The piece whose world box holds the pointer (x and y); later list entries win. −1 when none.
+  std::int32_t GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const;
+  /// Index of the record (by identity) in `pieces`, −1 when it is not one of them.
+  std::int32_t GetPieceId(const PuzzlePiece& _piece) const;
+  /// The held piece, or null when none is held.
+  PuzzlePiece* GetCurrentPiece();
+  void SetPiecesActive(bool isActive);
+  /// True when prepared and no piece is away from home.
+  bool IsAssembled() const;
+
+  // Groups.
+  void UpdateUngroupedPiecesList();
+  void CreateUngroupedPiecesList();
+  void TryToClampAllGroups();
+
+  // Saved progress, under `_saveKey` and `_saveKey` + "_Positions" in the preferences store.
+  void SaveProgress(const std::string& _saveKey);
+  void LoadProgress(const std::string& _saveKey);
+  void ResetProgress(const std::string& _saveKey);
+
+  // Generated puzzles.
+  /// A new object named the picture's name + "_background" at the origin showing the whole picture,
+  /// top-left pivot, 100 pixels per unit. Null (with a message) when there is no picture.
+  SpriteRenderer* GenerateBackground(TexturePtr _image);
+  /// Centres the puzzle on the camera's view (null: the main camera), prepares it again and, when asked
+  /// and the camera is orthographic, sizes the camera to the puzzle and its side scatter areas.
+  void AlignWithCameraCenter(Camera* _camera, bool changeCameraSize, float _cameraSizeTuner);
+
+  void onDebugDraw(DebugDraw& draw) override;
+
+  /// Loose pieces away from home (read-only view for callers and tests).
+  const std::vector<std::int32_t>& GetUngroupedPieces() const { return ungroupedPieces; }
+  int GetCurrentPieceId() const { return currentPiece; }
+
+  // Float text of the save records: "%.7G" in the C locale, whatever the process locale.
+  static std::string FormatFloat(float value);
+  /// False (value untouched) unless the whole text is one finite number.
+  static bool ParseFloat(std::string_view text, float& value);
+  static bool ParseInt(std::string_view text, std::int32_t& value);
+
+ private:
+  friend class PuzzlePieceGroup;
+
+  void turnAroundBoxCenter(PuzzlePiece& piece, float degrees);
+  void detachFromGroup(PuzzlePiece& piece);
+  void removeFromLists(std::int32_t id);
+  bool isMoved(std::int32_t id) const;
+  void measureInto(Box3& out) const;
+
+  std::int32_t currentPiece = -1;
+  Vec3 pieceCenterOffset;
+  Vec2 oldPointerPosition;
+  MaterialPtr pieceMaterial_assembled;
+  std::vector<PuzzlePiece*> overlappedPieces;
+  std::vector<std::int32_t> ungroupedPieces;
+  Ref<PuzzlePieceGroup> currentGroup;
+  Ref<SceneNode> currentObject;
+  Ref<SceneNode> thisTransform;
+  Ref<SceneNode> currentObjectTransform;
+  Quat puzzleInitialRotation{0, 0, 0, 0};
+  bool prepared = false;
+};
+
+}  // namespace tess
