@@ -107,17 +107,20 @@ class FieldListBuilder {
   explicit FieldListBuilder(std::vector<FieldInfo>& out) : out_(out) {}
 
   /// A field of a kind listed in FieldKind.
-  template <class F>
-  FieldListBuilder& field(std::string name, F Owner::*member) {
+  template <class F, class C>
+  FieldListBuilder& field(std::string name, F C::*member) {
+    static_assert(std::is_base_of_v<C, Owner>, "the field belongs to the registered class or a base of it");
     FieldInfo info = describe<F>();
     info.name = std::move(name);
-    info.address = [member](void* owner) -> void* { return &(static_cast<Owner*>(owner)->*member); };
+    info.address = [member](void* owner) -> void* {
+      return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member);
+    };
     out_.push_back(std::move(info));
     return *this;
   }
   /// A field holding a plain record, or a list of them; `describeMembers` registers the record's fields.
-  template <class F, class D>
-  FieldListBuilder& record(std::string name, F Owner::*member, std::string structName, D describeMembers) {
+  template <class F, class C, class D>
+  FieldListBuilder& record(std::string name, F C::*member, std::string structName, D describeMembers) {
     FieldInfo info;
     if constexpr (detail::IsVector<F>::value) {
       using E = typename detail::IsVector<F>::Element;
@@ -126,7 +129,9 @@ class FieldListBuilder {
       info = structInfo<F>(structName, describeMembers);
     }
     info.name = std::move(name);
-    info.address = [member](void* owner) -> void* { return &(static_cast<Owner*>(owner)->*member); };
+    info.address = [member](void* owner) -> void* {
+      return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member);
+    };
     out_.push_back(std::move(info));
     return *this;
   }
@@ -216,13 +221,13 @@ class ComponentTypeBuilder : public FieldListBuilder<T> {
  public:
   explicit ComponentTypeBuilder(ComponentTypeInfo& info) : FieldListBuilder<T>(info.fields), info_(info) {}
 
-  template <class R>
-  ComponentTypeBuilder& operation(std::string name, R (T::*fn)()) {
+  template <class R, class C>
+  ComponentTypeBuilder& operation(std::string name, R (C::*fn)()) {
     add(std::move(name), ArgKind::None, [fn](Component& c, const Argument&) { (static_cast<T&>(c).*fn)(); });
     return *this;
   }
-  template <class R, class A>
-  ComponentTypeBuilder& operation(std::string name, R (T::*fn)(A)) {
+  template <class R, class C, class A>
+  ComponentTypeBuilder& operation(std::string name, R (C::*fn)(A)) {
     using P = std::remove_cvref_t<A>;
     constexpr ArgKind kind = std::is_same_v<P, bool>           ? ArgKind::Bool
                              : std::is_same_v<P, std::int32_t> ? ArgKind::Int

@@ -106,6 +106,7 @@ class Engine {
  private:
   struct Task {
     Component* owner;
+    std::weak_ptr<char> life;
     FrameTask::Handle handle;
   };
   struct DelayedCall {

@@ -1,0 +1,59 @@
+#include "platform/DataFolder.h"
+
+#include "platform/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace tess {
+
+DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::optional<std::filesystem::path> DataFolder::resolve(std::string_view name) const {
+  const std::filesystem::path rel(name);
+  bool escapes = name.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory();
+  for (const auto& part : rel)
+    if (part == "..") escapes = true;
+  if (escapes) {
+    Log::current().warning("Refused the file name '" + std::string(name) +
+                           "': files are written inside the application's data folder only");
+    return std::nullopt;
+  }
+  return root_ / rel;
+}
+
+bool DataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> bytes) const {
+  const auto path = resolve(name);
+  if (!path) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(path->parent_path(), ec);
+  std::filesystem::path tmp = *path;
+  tmp += ".partial";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      Log::current().warning("Could not write the file " + path->string());
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(tmp, *path, ec);
+  if (ec) {
+    Log::current().warning("Could not write the file " + path->string() + ": " + ec.message());
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::filesystem::path DataFolder::defaultDesktopRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tessarine";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "tessarine";
+  return std::filesystem::temp_directory_path() / "tessarine";
+}
+
+}  // namespace tess
