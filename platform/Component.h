@@ -18,7 +18,7 @@ class SceneNode;
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}  // the copy is not attached yet
+  Component(const Component& o) : Object(o), placesUI_(o.placesUI_), enabled_(o.enabled_) {}  // the copy is not attached yet
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -54,6 +54,10 @@ class Component : public Object {
   virtual void onQuit() {}          ///< application quit
   virtual void onSuspend() {}       ///< application suspended or hidden (the OS may end it afterwards)
   virtual void onDebugDraw(DebugDraw&) {}
+
+ protected:
+  /// Set by UI placement components, so the engine finds the UI without a type test on every component.
+  bool placesUI_ = false;
 
  private:
   friend class SceneNode;

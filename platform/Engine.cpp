@@ -229,10 +229,12 @@ void Engine::updateUI() {
   const Vec2 pointer = input_.touchCount() > 0 ? input_.touch(0).position : input_.mousePosition();
   bool over = false;
   Component* topWidget = nullptr;
-  scene_->forEachNode([&](SceneNode& n) {
-    if (!n.activeInHierarchy()) return;
-    auto* rect = n.getComponent<UIRect>();
-    if (!rect || !rect->isLive() || !rect->screenRect().contains(pointer)) return;
+  // frameList_ holds the live components in scene order, so the last widget found is the topmost.
+  for (Component* c : frameList_) {
+    if (!c->placesUI_ || !c->live_) continue;
+    auto* rect = static_cast<UIRect*>(c);
+    if (!rect->screenRect().contains(pointer)) continue;
+    SceneNode& n = rect->node();
     auto* image = n.getComponent<UIImage>();
     auto* text = n.getComponent<UIText>();
     auto* button = n.getComponent<UIButton>();
@@ -244,7 +246,7 @@ void Engine::updateUI() {
     if (button && button->isLive() && button->interactable) topWidget = button;
     if (toggle && toggle->isLive() && toggle->interactable) topWidget = toggle;
     if (slider && slider->isLive() && slider->interactable) topWidget = slider;
-  });
+  }
   input_.setPointerOverUI(over);
 
   Component* pressed = uiPressedLife_.expired() ? nullptr : uiPressed_;
@@ -278,10 +280,10 @@ void Engine::frame(float unscaledSeconds) {
   gCurrent = this;
   Log::setCurrent(&log_);
   time_.advance(unscaledSeconds);
-  updateUI();
 
   frameList_.clear();
   for (std::size_t i = 0; i < scene_->rootCount(); ++i) scene_->root(i)->collectLive(frameList_);
+  updateUI();
   for (std::size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
     if (c->live_ && !c->started_) {

@@ -10,6 +10,9 @@ namespace tess {
 /// offsets are pixels from the anchored corners. Screen pixels have their origin at the bottom-left.
 class UIRect : public Component {
  public:
+  UIRect() { placesUI_ = true; }
+  UIRect(const UIRect&) = default;
+
   Vec2 anchorMin{0, 0};
   Vec2 anchorMax{1, 1};
   Vec2 offsetMin{0, 0};
