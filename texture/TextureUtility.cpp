@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,122 @@ void quarterTurn(const T* src, T* dst, int W, int H, bool clockwise) {
       }
     }
   }
+}
+
+// --- Shared frames of the per-pixel operations ---
+
+using ByteTable = std::array<std::uint8_t, 256>;
+
+// The stored byte of f(channel) for every stored byte of a channel: exact wherever a result channel
+// depends on that one input channel alone.
+template <class F>
+ByteTable byteTable(F f) {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = TextureImage::toByte(f(static_cast<float>(b) * kByteToFloat));
+  return t;
+}
+
+const ByteTable& identityTable() {
+  static const ByteTable t = [] {
+    ByteTable r{};
+    for (int b = 0; b < 256; ++b) r[b] = static_cast<std::uint8_t>(b);
+    return r;
+  }();
+  return t;
+}
+
+// A new texture of the source's size whose pixels are the source's mapped channel by channel.
+TexturePtr mapChannels(const TextureImage& src, const ByteTable& tr, const ByteTable& tg, const ByteTable& tb,
+                       const ByteTable& ta) {
+  auto result = TextureImage::create(src.width(), src.height());
+  if (!result) return nullptr;
+  const Rgba8* in = src.data();
+  Rgba8* out = result->data();
+  const std::size_t n = src.pixelCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rgba8 p = in[i];
+    out[i] = {tr[p.r], tg[p.g], tb[p.b], ta[p.a]};
+  }
+  result->apply();
+  return result;
+}
+
+// A new texture whose every pixel is `f` of the source's pixel, in float as the platform reads and stores.
+template <class F>
+TexturePtr mapPixels(const TextureImage& src, F f) {
+  auto result = TextureImage::create(src.width(), src.height());
+  if (!result) return nullptr;
+  const Rgba8* in = src.data();
+  Rgba8* out = result->data();
+  const std::size_t n = src.pixelCount();
+  for (std::size_t i = 0; i < n; ++i) out[i] = TextureImage::toRgba8(f(TextureImage::toRgba(in[i])));
+  result->apply();
+  return result;
+}
+
+template <class F>
+PixelArray mapArray(const PixelArray& src, F f) {
+  PixelArray out(src.size());
+  for (std::size_t i = 0; i < src.size(); ++i) out[i] = f(src[i]);
+  return out;
+}
+
+// Plain mean of r, g and b as a stored byte: round((R + G + B) / 3). The float mean of the three stored
+// channels is within 1e-4 of a step of that, and a third never sits on a rounding tie, so the table gives
+// exactly what storing the float mean gives (checked over every colour by the tests).
+const std::array<std::uint8_t, 766>& greyTable() {
+  static const std::array<std::uint8_t, 766> t = [] {
+    std::array<std::uint8_t, 766> r{};
+    for (int sum = 0; sum < 766; ++sum) r[sum] = static_cast<std::uint8_t>((sum + 1) / 3);
+    return r;
+  }();
+  return t;
+}
+
+inline std::uint8_t greyByte(Rgba8 p) { return greyTable()[p.r + p.g + p.b]; }
+
+inline float mean3(Rgba p) { return (p.r + p.g + p.b) / 3; }
+
+// Sum of every channel in index order, one float chain per channel (the lanes keep the chains apart).
+Rgba averageOf(const Rgba8* px, std::size_t n) {
+  F4 sum = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) sum += load(px[i]);
+  const float count = static_cast<float>(n);
+  return {sum[0] / count, sum[1] / count, sum[2] / count, sum[3] / count};
+}
+
+// Hue of ColorToHSBA alone, with the same arithmetic.
+inline float hueOf(float r, float g, float b) {
+  const float mn = std::min(std::min(r, g), b);
+  const float mx = std::max(std::max(r, g), b);
+  const float d = mx - mn;
+  float h;
+  if (mx == r) {
+    if (g >= b)
+      h = d == 0 ? 0.0f : (g - b) * 60 / d;
+    else
+      h = (g - b) * 60 / d + 360;
+  } else if (mx == g) {
+    h = (b - r) * 60 / d + 120;
+  } else {
+    h = (r - g) * 60 / d + 240;
+  }
+  return h / 360;
+}
+
+inline Rgba negativeOf(Rgba p, Rgba m) {
+  return {p.r - (p.r - m.r) * 3, p.g - (p.g - m.g) * 3, p.b - (p.b - m.b) * 3, p.a};
+}
+
+inline Rgba contrastOf(Rgba p, Rgba m, float k) {
+  return {m.r + k * (p.r - m.r), m.g + k * (p.g - m.g), m.b + k * (p.b - m.b), p.a};
+}
+
+inline Rgba colorizeOf(Rgba p, Rgba c, float k) { return {k * (p.r * c.r), k * (p.g * c.g), k * (p.b * c.b), p.a}; }
+
+inline Rgba changeHsbOf(Rgba p, float dh, float ds, float dv) {
+  const Vec4 hsba = TextureUtility::ColorToHSBA(p);
+  return TextureUtility::HSBAtoColor({hsba.x + dh, hsba.y + ds, hsba.z + dv, hsba.w});
 }
 
 }  // namespace
@@ -178,6 +295,200 @@ TexturePtr TextureUtility::Clear(const TextureImage& _source, Rgba _color) {
 PixelArray& TextureUtility::Clear(PixelArray& _source, Rgba _color) {
   std::fill(_source.begin(), _source.end(), _color);
   return _source;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Colour adjustments
+
+TexturePtr TextureUtility::InvertTransparency(const TextureImage& _source) {
+  const ByteTable alpha = byteTable([](float a) { return std::fabs(a - 1); });
+  const ByteTable& same = identityTable();
+  return mapChannels(_source, same, same, same, alpha);
+}
+
+PixelArray TextureUtility::InvertTransparency(const PixelArray& _source) {
+  return mapArray(_source, [](Rgba p) { return Rgba{p.r, p.g, p.b, std::fabs(p.a - 1)}; });
+}
+
+TexturePtr TextureUtility::MakeColorTransparent(const TextureImage& _source, Rgba _color) {
+  auto result = TextureImage::create(_source.width(), _source.height());
+  if (!result) return nullptr;
+  // The squared difference of each channel depends on that channel alone; summing the four in the
+  // equality rule's order gives the rule's own result.
+  std::array<float, 256> dr{}, dg{}, db{}, da{};
+  for (int b = 0; b < 256; ++b) {
+    const float c = static_cast<float>(b) * kByteToFloat;
+    dr[b] = (c - _color.r) * (c - _color.r);
+    dg[b] = (c - _color.g) * (c - _color.g);
+    db[b] = (c - _color.b) * (c - _color.b);
+    da[b] = (c - _color.a) * (c - _color.a);
+  }
+  const Rgba8* in = _source.data();
+  Rgba8* out = result->data();
+  const std::size_t n = _source.pixelCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    Rgba8 p = in[i];
+    if (dr[p.r] + dg[p.g] + db[p.b] + da[p.a] < 1e-10f) p.a = 0;
+    out[i] = p;
+  }
+  result->apply();
+  return result;
+}
+
+PixelArray TextureUtility::MakeColorTransparent(const PixelArray& _source, Rgba _color) {
+  return mapArray(_source, [_color](Rgba p) {
+    if (p == _color) p.a = 0;
+    return p;
+  });
+}
+
+TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, float _saturation, float _brightness) {
+  return mapPixels(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
+}
+
+PixelArray TextureUtility::ChangeHSB(const PixelArray& _source, float _hue, float _saturation, float _brightness) {
+  return mapArray(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
+}
+
+TexturePtr TextureUtility::Contrast(const TextureImage& _source, float _contrast) {
+  const Rgba m = averageOf(_source.data(), _source.pixelCount());
+  const float k = std::max(_contrast, 0.0f);
+  return mapChannels(_source, byteTable([&](float c) { return m.r + k * (c - m.r); }),
+                     byteTable([&](float c) { return m.g + k * (c - m.g); }),
+                     byteTable([&](float c) { return m.b + k * (c - m.b); }), identityTable());
+}
+
+PixelArray TextureUtility::Contrast(const PixelArray& _source, float _contrast) {
+  const Rgba m = GetAverageColor(_source);
+  const float k = std::max(_contrast, 0.0f);
+  return mapArray(_source, [&](Rgba p) { return contrastOf(p, m, k); });
+}
+
+TexturePtr TextureUtility::ColorDiapason(const TextureImage& _source, Rgba _colorStart, Rgba _colorEnd) {
+  const float hs = ColorToHSBA(_colorStart).x;
+  const float he = ColorToHSBA(_colorEnd).x;
+  auto result = TextureImage::create(_source.width(), _source.height());
+  if (!result) return nullptr;
+  const Rgba8* in = _source.data();
+  Rgba8* out = result->data();
+  const std::size_t n = _source.pixelCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rgba8 p = in[i];
+    const float h = hueOf(static_cast<float>(p.r) * kByteToFloat, static_cast<float>(p.g) * kByteToFloat,
+                          static_cast<float>(p.b) * kByteToFloat);
+    if (hs <= h && h <= he) {
+      out[i] = p;
+    } else {
+      const std::uint8_t grey = greyByte(p);
+      out[i] = {grey, grey, grey, p.a};
+    }
+  }
+  result->apply();
+  return result;
+}
+
+PixelArray TextureUtility::ColorDiapason(const PixelArray& _source, Rgba _colorStart, Rgba _colorEnd) {
+  const float hs = ColorToHSBA(_colorStart).x;
+  const float he = ColorToHSBA(_colorEnd).x;
+  return mapArray(_source, [=](Rgba p) {
+    const float h = hueOf(p.r, p.g, p.b);
+    if (hs <= h && h <= he) return p;
+    const float grey = mean3(p);
+    return Rgba{grey, grey, grey, p.a};
+  });
+}
+
+TexturePtr TextureUtility::Colorize(const TextureImage& _source, Rgba _color, float _intensity) {
+  const float k = std::max(_intensity, 0.0f);
+  return mapChannels(_source, byteTable([&](float c) { return k * (c * _color.r); }),
+                     byteTable([&](float c) { return k * (c * _color.g); }),
+                     byteTable([&](float c) { return k * (c * _color.b); }), identityTable());
+}
+
+PixelArray TextureUtility::Colorize(const PixelArray& _source, Rgba _color, float _intensity) {
+  const float k = std::max(_intensity, 0.0f);
+  return mapArray(_source, [&](Rgba p) { return colorizeOf(p, _color, k); });
+}
+
+TexturePtr TextureUtility::Grayscale(const TextureImage& _source) {
+  auto result = TextureImage::create(_source.width(), _source.height());
+  if (!result) return nullptr;
+  const Rgba8* in = _source.data();
+  Rgba8* out = result->data();
+  const std::size_t n = _source.pixelCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rgba8 p = in[i];
+    const std::uint8_t grey = greyByte(p);
+    out[i] = {grey, grey, grey, p.a};
+  }
+  result->apply();
+  return result;
+}
+
+PixelArray TextureUtility::Grayscale(const PixelArray& _source) {
+  return mapArray(_source, [](Rgba p) {
+    const float grey = mean3(p);
+    return Rgba{grey, grey, grey, p.a};
+  });
+}
+
+TexturePtr TextureUtility::Negative(const TextureImage& _source) {
+  const Rgba m = averageOf(_source.data(), _source.pixelCount());
+  return mapChannels(_source, byteTable([&](float c) { return c - (c - m.r) * 3; }),
+                     byteTable([&](float c) { return c - (c - m.g) * 3; }),
+                     byteTable([&](float c) { return c - (c - m.b) * 3; }), identityTable());
+}
+
+PixelArray TextureUtility::Negative(const PixelArray& _source) {
+  const Rgba m = GetAverageColor(_source);
+  return mapArray(_source, [&](Rgba p) { return negativeOf(p, m); });
+}
+
+Rgba TextureUtility::GetAverageColor(const PixelArray& _pixels) {
+  float r = 0, g = 0, b = 0, a = 0;
+  for (const Rgba& p : _pixels) {
+    r += p.r;
+    g += p.g;
+    b += p.b;
+    a += p.a;
+  }
+  const float n = static_cast<float>(_pixels.size());
+  return {r / n, g / n, b / n, a / n};
+}
+
+Vec4 TextureUtility::ColorToHSBA(Rgba _color) {
+  const float mn = std::min(std::min(_color.r, _color.g), _color.b);
+  const float mx = std::max(std::max(_color.r, _color.g), _color.b);
+  const float saturation = mx == 0 ? 0.0f : 1 - mn / mx;
+  return {hueOf(_color.r, _color.g, _color.b), saturation, mx, _color.a};
+}
+
+Rgba TextureUtility::HSBAtoColor(Vec4 hsba) {
+  const float h = hsba.x, s = hsba.y, v = hsba.z, a = hsba.w;
+  if (!(s > 0)) return {v, v, v, a};  // also a saturation that is not a number
+  const float h6 = h * 360 / 60;
+  // floor(h6) - h6 is the fraction whatever the sector; the sector only needs telling 1..5 from the rest,
+  // which also keeps huge hues clear of an integer overflow.
+  const float whole = std::floor(h6);
+  const float f = h6 - whole;
+  const int sector = (whole >= 1 && whole <= 5) ? static_cast<int>(whole) : 0;
+  const float p = (1 - s) * v;
+  const float q = (1 - s * f) * v;
+  const float t = (1 - s * (1 - f)) * v;
+  switch (sector) {
+    case 1:
+      return {q, v, p, a};
+    case 2:
+      return {p, v, t, a};
+    case 3:
+      return {p, q, v, a};
+    case 4:
+      return {t, p, v, a};
+    case 5:
+      return {v, p, q, a};
+    default:
+      return {v, t, p, a};
+  }
 }
 
 }  // namespace tess

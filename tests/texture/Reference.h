@@ -8,6 +8,8 @@
 #include "platform/PixelArray.h"
 #include "platform/TextureImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -62,6 +64,81 @@ std::vector<T> Rotate90(const std::vector<T>& src, int w, int h, bool clockwise)
       out[(h - 1 - i) + static_cast<std::size_t>(c) * h] = clockwise ? src[L - 1 - from] : src[from];
     }
   return out;
+}
+
+// --- Colour rules, one pixel at a time over the platform's float pixels ---
+
+template <class F>
+TexturePtr mapTexture(const TextureImage& src, F f) {
+  PixelArray px = src.getPixels();
+  for (Rgba& p : px) p = f(p);
+  auto out = TextureImage::create(src.width(), src.height());
+  out->setPixels(px);
+  return out;
+}
+
+inline Rgba mean(const TextureImage& src) {
+  float r = 0, g = 0, b = 0, a = 0;
+  const PixelArray px = src.getPixels();
+  for (const Rgba& p : px) {
+    r += p.r;
+    g += p.g;
+    b += p.b;
+    a += p.a;
+  }
+  const float n = static_cast<float>(px.size());
+  return {r / n, g / n, b / n, a / n};
+}
+
+inline float hue(Rgba c) {
+  const float mn = std::min({c.r, c.g, c.b}), mx = std::max({c.r, c.g, c.b}), d = mx - mn;
+  float h;
+  if (mx == c.r)
+    h = c.g >= c.b ? (d == 0 ? 0.0f : (c.g - c.b) * 60 / d) : (c.g - c.b) * 60 / d + 360;
+  else if (mx == c.g)
+    h = (c.b - c.r) * 60 / d + 120;
+  else
+    h = (c.r - c.g) * 60 / d + 240;
+  return h / 360;
+}
+
+inline TexturePtr InvertTransparency(const TextureImage& s) {
+  return mapTexture(s, [](Rgba p) { return Rgba{p.r, p.g, p.b, std::fabs(p.a - 1)}; });
+}
+inline TexturePtr MakeColorTransparent(const TextureImage& s, Rgba c) {
+  return mapTexture(s, [c](Rgba p) { return p == c ? Rgba{p.r, p.g, p.b, 0} : p; });
+}
+inline TexturePtr Grayscale(const TextureImage& s) {
+  return mapTexture(s, [](Rgba p) {
+    const float g = (p.r + p.g + p.b) / 3;
+    return Rgba{g, g, g, p.a};
+  });
+}
+inline TexturePtr Negative(const TextureImage& s) {
+  const Rgba m = mean(s);
+  return mapTexture(s, [m](Rgba p) {
+    return Rgba{p.r - (p.r - m.r) * 3, p.g - (p.g - m.g) * 3, p.b - (p.b - m.b) * 3, p.a};
+  });
+}
+inline TexturePtr Contrast(const TextureImage& s, float contrast) {
+  const Rgba m = mean(s);
+  const float k = std::max(contrast, 0.0f);
+  return mapTexture(s, [m, k](Rgba p) {
+    return Rgba{m.r + k * (p.r - m.r), m.g + k * (p.g - m.g), m.b + k * (p.b - m.b), p.a};
+  });
+}
+inline TexturePtr Colorize(const TextureImage& s, Rgba c, float intensity) {
+  const float k = std::max(intensity, 0.0f);
+  return mapTexture(s, [c, k](Rgba p) { return Rgba{k * (p.r * c.r), k * (p.g * c.g), k * (p.b * c.b), p.a}; });
+}
+inline TexturePtr ColorDiapason(const TextureImage& s, Rgba start, Rgba end) {
+  const float hs = hue(start), he = hue(end);
+  return mapTexture(s, [hs, he](Rgba p) {
+    const float h = hue(p);
+    if (hs <= h && h <= he) return p;
+    const float g = (p.r + p.g + p.b) / 3;
+    return Rgba{g, g, g, p.a};
+  });
 }
 
 }  // namespace ref
