@@ -207,6 +207,57 @@ inline Rgba changeHsbOf(Rgba p, float dh, float ds, float dv) {
   return TextureUtility::HSBAtoColor({hsba.x + dh, hsba.y + ds, hsba.z + dv, hsba.w});
 }
 
+// Ceiling as an integer, for |v| well inside the int range; branch-free so that row loops vectorise.
+inline int ceilToInt(float v) {
+  const int t = static_cast<int>(v);  // towards zero: the ceiling already for v ≤ 0
+  return t + (static_cast<float>(t) < v ? 1 : 0);
+}
+
+// Squared channel differences from one colour, summed in the colour-equality rule's order.
+struct ColourMatch {
+  std::array<float, 256> dr{}, dg{}, db{}, da{};
+  explicit ColourMatch(Rgba c) {
+    for (int b = 0; b < 256; ++b) {
+      const float v = static_cast<float>(b) * kByteToFloat;
+      dr[b] = (v - c.r) * (v - c.r);
+      dg[b] = (v - c.g) * (v - c.g);
+      db[b] = (v - c.b) * (v - c.b);
+      da[b] = (v - c.a) * (v - c.a);
+    }
+  }
+  bool operator()(Rgba8 p) const { return dr[p.r] + dg[p.g] + db[p.b] + da[p.a] < 1e-10f; }
+};
+
+// Copies a block of rows between two 8-bit pictures.
+inline void copyBlock(const Rgba8* src, int srcStride, Rgba8* dst, int dstStride, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    std::memcpy(dst + static_cast<std::size_t>(y) * dstStride, src + static_cast<std::size_t>(y) * srcStride,
+                static_cast<std::size_t>(w) * sizeof(Rgba8));
+}
+
+// The smallest block that holds every pixel for which `content` holds, as (x, y, width, height);
+// the whole picture when none does.
+template <class F>
+RectF contentBounds(const TextureImage& src, F content) {
+  const int w = src.width(), h = src.height();
+  int left = w, right = -1, bottom = -1, top = -1;
+  for (int y = 0; y < h; ++y) {
+    const Rgba8* row = src.data() + static_cast<std::size_t>(y) * w;
+    int first = 0;
+    while (first < w && !content(row[first])) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (!content(row[last])) --last;
+    if (bottom < 0) bottom = y;
+    top = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (bottom < 0) return {0, 0, static_cast<float>(w), static_cast<float>(h)};
+  return {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right - left + 1),
+          static_cast<float>(top - bottom + 1)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -313,22 +364,14 @@ PixelArray TextureUtility::InvertTransparency(const PixelArray& _source) {
 TexturePtr TextureUtility::MakeColorTransparent(const TextureImage& _source, Rgba _color) {
   auto result = TextureImage::create(_source.width(), _source.height());
   if (!result) return nullptr;
-  // The squared difference of each channel depends on that channel alone; summing the four in the
-  // equality rule's order gives the rule's own result.
-  std::array<float, 256> dr{}, dg{}, db{}, da{};
-  for (int b = 0; b < 256; ++b) {
-    const float c = static_cast<float>(b) * kByteToFloat;
-    dr[b] = (c - _color.r) * (c - _color.r);
-    dg[b] = (c - _color.g) * (c - _color.g);
-    db[b] = (c - _color.b) * (c - _color.b);
-    da[b] = (c - _color.a) * (c - _color.a);
-  }
+  // The squared difference of each channel depends on that channel alone.
+  const ColourMatch matches(_color);
   const Rgba8* in = _source.data();
   Rgba8* out = result->data();
   const std::size_t n = _source.pixelCount();
   for (std::size_t i = 0; i < n; ++i) {
     Rgba8 p = in[i];
-    if (dr[p.r] + dg[p.g] + db[p.b] + da[p.a] < 1e-10f) p.a = 0;
+    if (matches(p)) p.a = 0;
     out[i] = p;
   }
   result->apply();
@@ -489,6 +532,153 @@ Rgba TextureUtility::HSBAtoColor(Vec4 hsba) {
     default:
       return {v, t, p, a};
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Geometric transforms
+
+TexturePtr TextureUtility::FlipHorizontally(const TextureImage& _source) {
+  const int w = _source.width(), h = _source.height();
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
+    Rgba8* out = result->data() + static_cast<std::size_t>(y) * w;
+    std::reverse_copy(in, in + w, out);
+  }
+  result->apply();
+  return result;
+}
+
+TexturePtr TextureUtility::FlipVertically(const TextureImage& _source) {
+  const int w = _source.width(), h = _source.height();
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  for (int y = 0; y < h; ++y)
+    copyBlock(_source.data() + static_cast<std::size_t>(y) * w, w,
+              result->data() + static_cast<std::size_t>(h - 1 - y) * w, w, w, 1);
+  result->apply();
+  return result;
+}
+
+TexturePtr TextureUtility::Expand(const TextureImage& _source, std::int32_t _newWidth, std::int32_t _newHeight,
+                                  Alignment _sourceAlignment) {
+  const int w = _source.width(), h = _source.height();
+  if (_newWidth < w || _newHeight < h) {
+    Log::current().warning("Expand is impossible! New size should be bigger than _source rect");
+    return nullptr;
+  }
+  auto canvas = CreateTexture(_newWidth, _newHeight, Rgba{1, 0, 0, 0});
+  if (!canvas) return nullptr;
+  int x0 = 0, y0 = 0;
+  bool place = true;
+  switch (_sourceAlignment) {
+    case Alignment::TopLeft:
+      x0 = 0, y0 = _newHeight - h;
+      break;
+    case Alignment::TopRight:
+      x0 = _newWidth - w, y0 = _newHeight - h;
+      break;
+    case Alignment::TopCenter:
+      x0 = (_newWidth - w) / 2, y0 = _newHeight - h;
+      break;
+    case Alignment::BottomLeft:
+      x0 = 0, y0 = 0;
+      break;
+    case Alignment::BottomRight:
+      x0 = _newWidth - w, y0 = 0;
+      break;
+    case Alignment::BottomCenter:
+      x0 = (_newWidth - w) / 2, y0 = 0;
+      break;
+    default:
+      place = false;  // an unknown alignment leaves the bare canvas
+  }
+  if (place)
+    copyBlock(_source.data(), w, canvas->data() + static_cast<std::size_t>(y0) * _newWidth + x0, _newWidth, w, h);
+  canvas->apply();
+  return canvas;
+}
+
+TexturePtr TextureUtility::Crop(const TextureImage& _source, RectF _rect) {
+  const float W = static_cast<float>(_source.width()), H = static_cast<float>(_source.height());
+  const RectF& r = _rect;
+  bool possible = !(r.x < 0 || r.y < 0 || r.width < 0 || r.x + r.width > W || r.height < 0 || r.y + r.height > H);
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (possible) {
+    // Also refused: fields that are not numbers, and rounded-up fields whose block is empty or reaches past
+    // the picture (x 0.5 with width 9.5 on a width of 10 would read column 10).
+    possible = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    if (possible) {
+      x0 = static_cast<int>(std::ceil(r.x));
+      y0 = static_cast<int>(std::ceil(r.y));
+      w = static_cast<int>(std::ceil(r.width));
+      h = static_cast<int>(std::ceil(r.height));
+      possible = w >= 1 && h >= 1 && x0 + w <= _source.width() && y0 + h <= _source.height();
+    }
+  }
+  if (!possible) {
+    Log::current().warning("Crop is impossible! Crop _rect should be within _source rect");
+    return nullptr;
+  }
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  copyBlock(_source.data() + static_cast<std::size_t>(y0) * _source.width() + x0, _source.width(), result->data(), w, w,
+            h);
+  result->apply();
+  return result;
+}
+
+TexturePtr TextureUtility::AutoCropTransparency(const TextureImage& _source) {
+  return Crop(_source, contentBounds(_source, [](Rgba8 p) { return p.a != 0; }));
+}
+
+TexturePtr TextureUtility::AutoCropColor(const TextureImage& _source, Rgba _color) {
+  const ColourMatch matches(_color);
+  return Crop(_source, contentBounds(_source, [&](Rgba8 p) { return !matches(p); }));
+}
+
+TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
+  const int w = _source.width(), h = _source.height();
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  const float rad = _angle * 0.017453292f;
+  const float c = std::cos(rad), s = std::sin(rad);
+  Rgba8* dst = result->data();
+  if (!std::isfinite(c) || !std::isfinite(s)) {
+    // An angle that is not a finite number maps every pixel outside the picture.
+    std::fill_n(dst, result->pixelCount(), Rgba8{});
+    result->apply();
+    return result;
+  }
+  const int cx = w / 2, cy = h / 2;
+  const float cxf = static_cast<float>(cx), cyf = static_cast<float>(cy);
+  // c·dx and s·dx depend on the column alone; the row adds its own terms in the rule's order.
+  std::vector<float> cdx(static_cast<std::size_t>(w)), sdx(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    const float dx = static_cast<float>(x - cx);
+    cdx[x] = c * dx;
+    sdx[x] = s * dx;
+  }
+  std::vector<int> sx(static_cast<std::size_t>(w)), sy(static_cast<std::size_t>(w));
+  const Rgba8* src = _source.data();
+  for (int y = 0; y < h; ++y) {
+    const float dy = static_cast<float>(y - cy);
+    const float sdy = s * dy, cdy = c * dy;
+    for (int x = 0; x < w; ++x) {
+      sx[x] = ceilToInt((cdx[x] + sdy) + cxf);
+      sy[x] = ceilToInt((cdy - sdx[x]) + cyf);
+    }
+    Rgba8* out = dst + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      const unsigned ux = static_cast<unsigned>(sx[x]), uy = static_cast<unsigned>(sy[x]);
+      out[x] = (ux < static_cast<unsigned>(w) && uy < static_cast<unsigned>(h))
+                   ? src[static_cast<std::size_t>(uy) * w + ux]
+                   : Rgba8{};
+    }
+  }
+  result->apply();
+  return result;
 }
 
 }  // namespace tess

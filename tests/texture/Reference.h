@@ -141,5 +141,39 @@ inline TexturePtr ColorDiapason(const TextureImage& s, Rgba start, Rgba end) {
   });
 }
 
+// --- Geometric transforms ---
+
+inline TexturePtr Flip(const TextureImage& src, bool horizontally) {
+  const int w = src.width(), h = src.height();
+  auto out = TextureImage::create(w, h);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      if (horizontally)
+        out->setPixel(w - 1 - x, y, src.getPixel(x, y));
+      else
+        out->setPixel(x, h - 1 - y, src.getPixel(x, y));
+    }
+  return out;
+}
+
+inline TexturePtr Rotate(const TextureImage& srcImage, float angle) {
+  const int w = srcImage.width(), h = srcImage.height();
+  const PixelArray src = srcImage.getPixels();
+  PixelArray dst(src.size());
+  const float rad = angle * 0.017453292f;
+  const float c = std::cos(rad), s = std::sin(rad);
+  const int cx = w / 2, cy = h / 2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
+      const int sx = static_cast<int>(std::ceil((c * dx + s * dy) + static_cast<float>(cx)));
+      const int sy = static_cast<int>(std::ceil((c * dy - s * dx) + static_cast<float>(cy)));
+      dst[x + w * y] = (sx < 0 || sy < 0 || sx >= w || sy >= h) ? Rgba{0, 0, 0, 0} : src[sx + w * sy];
+    }
+  auto out = TextureImage::create(w, h);
+  out->setPixels(dst);
+  return out;
+}
+
 }  // namespace ref
 }  // namespace tess::testing
