@@ -44,11 +44,11 @@ class PuzzleController : public Component {
   bool decomposeToBottom = false;
   Vec3 decomposeDistance{5, 5, 5};  ///< size of each scatter area
   bool calculateDecomposeOffset = false;
-  Vec3 decomposeOffset{1, 1, 1};  ///< gap between the frame and the scatter areas
-  float movementTime = 0.1f;      ///< smoothing time of a glide, seconds
-  float rotationSpeed = 100;      ///< degrees per second per unit of turn input; also the largest scatter turn
-  float dragOffsetZ = 2;          ///< lift of a held piece towards the viewer
-  float dragTiltSpeed = 2;        ///< 0 or less: no tilt
+  Vec3 decomposeOffset{1, 1, 1};   ///< gap between the frame and the scatter areas
+  float movementTime = 0.1f;       ///< smoothing time of a glide, seconds
+  float rotationSpeed = 100;       ///< degrees per second per unit of turn input; also the largest scatter turn
+  float dragOffsetZ = 2;           ///< lift of a held piece towards the viewer
+  float dragTiltSpeed = 2;         ///< 0 or less: no tilt
   float mobileDragOffsetY = 0.5f;  ///< a held piece sits this fraction of the largest piece height above the pointer
   float allowedDistance = 0.5f;
   float allowedRotation = 10;
@@ -60,7 +60,7 @@ class PuzzleController : public Component {
   Box3 puzzleBounds;         ///< world frame as currently turned
   Box3 puzzleDefaultBounds;  ///< world frame with the root unrotated
   Vec2 maxPieceSize;
-  std::vector<PuzzlePiece> pieces;         ///< see the class comment
+  std::vector<PuzzlePiece> pieces;        ///< see the class comment
   std::vector<std::int32_t> movedPieces;  ///< indices of the pieces away from home; empty: complete
 
   PuzzleController() = default;

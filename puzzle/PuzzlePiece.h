@@ -25,8 +25,8 @@ class PuzzlePiece {
   PuzzlePiece(SceneNode& _transform, MaterialPtr _materialAssembled);
 
   Ref<SceneNode> transform;
-  Vec3 startPosition;  ///< home, local to the puzzle root
-  Quat startRotation;  ///< home turn, local to the puzzle root
+  Vec3 startPosition;   ///< home, local to the puzzle root
+  Quat startRotation;   ///< home turn, local to the puzzle root
   Vec3 targetPosition;  ///< target of the current or last glide, in the space the glide uses
   Ref<Renderer> renderer;
   Vec3 size;  ///< full size of the world box when recorded (not updated when the piece turns)

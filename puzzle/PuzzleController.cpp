@@ -1,0 +1,806 @@
+#include "puzzle/PuzzleController.h"
+
+#include "core/MathUtil.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/DebugDraw.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Sprite.h"
+#include "platform/SpriteRenderer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace tess {
+
+TESS_COMPONENT(PuzzleController) {
+  t.field("enablePositionSaving", &PuzzleController::enablePositionSaving);
+  t.field("enablePiecesGroups", &PuzzleController::enablePiecesGroups);
+  t.field("randomizeRotation", &PuzzleController::randomizeRotation);
+  t.field("changeOnlyRotation", &PuzzleController::changeOnlyRotation);
+  t.field("fullyIn3D", &PuzzleController::fullyIn3D);
+  t.field("decomposeToLeft", &PuzzleController::decomposeToLeft);
+  t.field("decomposeToRight", &PuzzleController::decomposeToRight);
+  t.field("decomposeToTop", &PuzzleController::decomposeToTop);
+  t.field("decomposeToBottom", &PuzzleController::decomposeToBottom);
+  t.field("decomposeDistance", &PuzzleController::decomposeDistance);
+  t.field("calculateDecomposeOffset", &PuzzleController::calculateDecomposeOffset);
+  t.field("decomposeOffset", &PuzzleController::decomposeOffset);
+  t.field("movementTime", &PuzzleController::movementTime);
+  t.field("rotationSpeed", &PuzzleController::rotationSpeed);
+  t.field("dragOffsetZ", &PuzzleController::dragOffsetZ);
+  t.field("dragTiltSpeed", &PuzzleController::dragTiltSpeed);
+  t.field("mobileDragOffsetY", &PuzzleController::mobileDragOffsetY);
+  t.field("allowedDistance", &PuzzleController::allowedDistance);
+  t.field("allowedRotation", &PuzzleController::allowedRotation);
+  t.field("finalTransparency", &PuzzleController::finalTransparency);
+  t.field("invertedRules", &PuzzleController::invertedRules);
+  // `state` is an enumeration, which scene files do not carry; it is working state anyway.
+  auto box = [](auto& b) {
+    b.field("center", &Box3::center);
+    b.field("extents", &Box3::extents);
+  };
+  t.record("puzzleBounds", &PuzzleController::puzzleBounds, "Box3", box);
+  t.record("puzzleDefaultBounds", &PuzzleController::puzzleDefaultBounds, "Box3", box);
+  t.field("maxPieceSize", &PuzzleController::maxPieceSize);
+  // Registered so that a copied puzzle's records refer to the copied piece objects.
+  t.record("pieces", &PuzzleController::pieces, "PuzzlePiece", [](auto& b) {
+    b.field("transform", &PuzzlePiece::transform);
+    b.field("startPosition", &PuzzlePiece::startPosition);
+    b.field("startRotation", &PuzzlePiece::startRotation);
+    b.field("targetPosition", &PuzzlePiece::targetPosition);
+    b.field("renderer", &PuzzlePiece::renderer);
+    b.field("size", &PuzzlePiece::size);
+  });
+  t.field("movedPieces", &PuzzleController::movedPieces);
+  t.operation("ShufflePuzzle", &PuzzleController::ShufflePuzzle);
+  t.operation("ReturnCurrentPiece", &PuzzleController::ReturnCurrentPiece);
+  t.operation("ReturnAll", &PuzzleController::ReturnAll);
+}
+
+namespace {
+
+constexpr const char* kNoSuitablePiece = "WARNING: No suitable piece for returning (all in place or grouped)";
+
+/// Splits at every `separator`; the text after the last separator is the last part.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Preparation and queries
+
+void PuzzleController::Prepare() {
+  if (invertedRules) enablePiecesGroups = false;
+  SceneNode& root = node();
+  thisTransform = &root;
+  // Glides of an earlier preparation point at the records replaced here.
+  if (prepared) stopAllTasks();
+
+  puzzleInitialRotation = root.rotation();
+  root.setRotation(Quat::identity());
+
+  const std::size_t count = root.childCount();
+  std::vector<PuzzlePiece> fresh;
+  fresh.reserve(count);
+  if (count > 0) {
+    Renderer* first = root.child(0)->getComponent<Renderer>();
+    const MaterialPtr& source = first ? first->sharedMaterial() : Material::defaultSprite();
+    pieceMaterial_assembled = std::make_shared<Material>(*source);
+    const Rgba c = pieceMaterial_assembled->color;
+    pieceMaterial_assembled->color = {c.r, c.g, c.b, finalTransparency};
+  } else {
+    engine().log().warning("In some reason the amount of pieces is 0!");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    SceneNode& child = *root.child(i);
+    if (!child.getComponent<Renderer>()) engine().log().warning("A piece object without a renderer: " + child.name());
+    fresh.emplace_back(child, pieceMaterial_assembled);
+    const Vec3 s = fresh.back().worldBounds().size();
+    if (s.x > maxPieceSize.x) maxPieceSize.x = s.x;
+    if (s.y > maxPieceSize.y) maxPieceSize.y = s.y;
+  }
+  root.setRotation(puzzleInitialRotation);
+  pieces = std::move(fresh);
+  prepared = true;
+
+  CalculateBounds();
+  if (calculateDecomposeOffset) decomposeOffset = {maxPieceSize.x / 2, maxPieceSize.y / 2, 0};
+
+  movedPieces.clear();
+  ungroupedPieces.clear();
+  overlappedPieces.clear();
+  currentPiece = -1;
+  currentObject = nullptr;
+  currentObjectTransform = nullptr;
+}
+
+void PuzzleController::measureInto(Box3& out) const {
+  const Box3 first = pieces.front().worldBounds();
+  const Box3 last = pieces.back().worldBounds();
+  const Vec3 fMin = first.min(), fMax = first.max(), lMin = last.min(), lMax = last.max();
+  out = Box3::fromMinMax({fMin.x, lMin.y, fMax.z}, {lMax.x, fMax.y, lMax.z});
+}
+
+void PuzzleController::CalculateBounds() {
+  if (pieces.empty()) return;
+  SceneNode& root = node();
+  measureInto(puzzleBounds);
+  puzzleInitialRotation = root.rotation();
+  root.setRotation(Quat::identity());
+  measureInto(puzzleDefaultBounds);
+  root.setRotation(puzzleInitialRotation);
+}
+
+bool PuzzleController::IsPieceInPlace(int _id, float _allowedDistance, float _allowedRotation) const {
+  if (_id < 0 || static_cast<std::size_t>(_id) >= pieces.size()) return false;
+  return IsPieceInPlace(pieces[_id], _allowedDistance, _allowedRotation);
+}
+
+bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedDistance, float _allowedRotation) const {
+  SceneNode* n = _piece.transform.get();
+  if (!n) return false;
+  const Vec3 home = node().transformPoint(_piece.startPosition);
+  if (!(distance(n->position(), home) < _allowedDistance)) return false;
+  if (!randomizeRotation) return true;
+  return std::fabs(n->localRotation().z - _piece.startRotation.z) * kRad2Deg < _allowedRotation;
+}
+
+std::int32_t PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const {
+  auto hit = [&](std::size_t id) {
+    const Box3 b = pieces[id].worldBounds();
+    return b.contains({_pointerPosition.x, _pointerPosition.y, b.center.z});
+  };
+  if (_onlyMoved) {
+    for (std::size_t k = movedPieces.size(); k-- > 0;) {
+      const std::int32_t id = movedPieces[k];
+      if (id >= 0 && static_cast<std::size_t>(id) < pieces.size() && hit(static_cast<std::size_t>(id))) return id;
+    }
+  } else {
+    for (std::size_t id = pieces.size(); id-- > 0;)
+      if (hit(id)) return static_cast<std::int32_t>(id);
+  }
+  return -1;
+}
+
+std::int32_t PuzzleController::GetPieceId(const PuzzlePiece& _piece) const {
+  if (pieces.empty()) return -1;
+  const std::less<const PuzzlePiece*> before;
+  const PuzzlePiece* p = &_piece;
+  if (before(p, pieces.data()) || !before(p, pieces.data() + pieces.size())) return -1;
+  return static_cast<std::int32_t>(p - pieces.data());
+}
+
+PuzzlePiece* PuzzleController::GetCurrentPiece() {
+  if (currentPiece < 0 || static_cast<std::size_t>(currentPiece) >= pieces.size()) return nullptr;
+  return &pieces[currentPiece];
+}
+
+bool PuzzleController::IsAssembled() const { return prepared && movedPieces.empty(); }
+
+void PuzzleController::SetPiecesActive(bool isActive) {
+  if (pieces.empty()) return;
+  SceneNode* first = pieces.front().transform.get();
+  if (first && first->activeSelf() == isActive) return;
+  for (PuzzlePiece& p : pieces)
+    if (SceneNode* n = p.transform.get()) n->setActive(isActive);
+}
+
+bool PuzzleController::isMoved(std::int32_t id) const {
+  return std::find(movedPieces.begin(), movedPieces.end(), id) != movedPieces.end();
+}
+
+void PuzzleController::removeFromLists(std::int32_t id) {
+  std::erase(movedPieces, id);
+  std::erase(ungroupedPieces, id);
+}
+
+void PuzzleController::turnAroundBoxCenter(PuzzlePiece& piece, float degrees) {
+  if (SceneNode* n = piece.transform.get()) n->rotateAround(piece.worldBounds().center, {0, 0, 1}, degrees);
+}
+
+void PuzzleController::detachFromGroup(PuzzlePiece& piece) {
+  SceneNode* n = piece.transform.get();
+  if (!n) return;
+  SceneNode* parent = n->parent();
+  if (!parent || parent == &node()) return;
+  if (auto* group = parent->getComponent<PuzzlePieceGroup>()) group->RemovePiece(piece, &node());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Interaction
+
+PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, float _rotationDirection) {
+  if (IsAssembled()) return PuzzleState::PuzzleAssembled;
+  state = PuzzleState::None;
+  const float dt = engine().time().frameTime();
+
+  if (_dragInput && currentPiece < 0) {
+    currentPiece = GetPointedPieceId(_pointerPosition, true);
+    if (currentPiece >= 0) {
+      PuzzlePiece& grabbed = pieces[currentPiece];
+      const Vec2 o = grabbed.GetPieceCenterOffset();
+      pieceCenterOffset = {o.x, o.y, 0};
+      SceneNode* obj = grabbed.transform.get();
+      if (enablePiecesGroups) {
+        obj = PuzzlePieceGroup::GetGroupObjectIfPossible(obj);
+        currentGroup = obj->getComponent<PuzzlePieceGroup>();
+      }
+      currentObject = obj;
+      currentObjectTransform = obj;
+      if (!changeOnlyRotation) {
+        Vec3 w = obj->position();
+        w.z = fullyIn3D ? w.z - dragOffsetZ : -dragOffsetZ;
+        obj->setPosition(w);
+      }
+      state = PuzzleState::DragPiece;
+    }
+  }
+
+  SceneNode* held = currentObject.get();
+  if (!held || currentPiece < 0) {
+    // A held group can vanish under the player (all its pieces sent home); that ends the hold.
+    currentPiece = -1;
+    currentObject = nullptr;
+    return PuzzleState::None;
+  }
+  PuzzlePiece& grabbed = pieces[currentPiece];
+
+  const float raisedY = _pointerPosition.y + maxPieceSize.y * mobileDragOffsetY;
+  if (!changeOnlyRotation) {
+    const Vec3 w = held->position();
+    held->setPosition({_pointerPosition.x - pieceCenterOffset.x, raisedY - pieceCenterOffset.y, w.z});
+  }
+
+  if (_rotationDirection != 0 && randomizeRotation) {
+    const Vec2 o = grabbed.GetPieceCenterOffset();
+    pieceCenterOffset = {o.x, o.y, 0};
+    held->rotateAround(grabbed.worldBounds().center, {0, 0, 1}, rotationSpeed * _rotationDirection * dt);
+    state = PuzzleState::RotatePiece;
+  }
+
+  if (dragTiltSpeed > 0) {
+    const Quat q = held->localRotation();
+    const float tx = lerp(q.x, (oldPointerPosition.y - raisedY) * dragTiltSpeed, dt);
+    const float ty = lerp(q.y, (oldPointerPosition.x - _pointerPosition.x) * dragTiltSpeed, dt);
+    held->setLocalRotation({tx, ty, q.z, q.w});
+    oldPointerPosition = {_pointerPosition.x, raisedY};
+  }
+
+  if (_dragInput) return state;
+
+  // Drop.
+  {
+    const Quat q = held->localRotation();
+    held->setLocalRotation({0, 0, q.z, q.w});
+  }
+  if (!changeOnlyRotation) {
+    Vec3 w = held->position();
+    w.z += dragOffsetZ;
+    held->setPosition(w);
+  }
+
+  PuzzlePieceGroup* group = enablePiecesGroups ? currentGroup.get() : nullptr;
+  if (enablePiecesGroups) {
+    std::vector<Box3> memberBoxes;
+    if (group) {
+      memberBoxes.reserve(group->puzzlePieces.size());
+      for (PuzzlePiece* m : group->puzzlePieces) memberBoxes.push_back(m->worldBounds());
+    } else {
+      memberBoxes.push_back(grabbed.worldBounds());
+    }
+    SceneNode* groupNode = group ? &group->node() : nullptr;
+    for (const std::int32_t r : movedPieces) {
+      if (r == currentPiece) continue;
+      PuzzlePiece& other = pieces[r];
+      SceneNode* otherNode = other.transform.get();
+      if (!otherNode) continue;
+      if (groupNode && otherNode->parent() == groupNode) continue;
+      const Box3 ob = other.worldBounds();
+      for (const Box3& mb : memberBoxes)
+        if (mb.intersects(ob)) overlappedPieces.push_back(&other);
+    }
+    bool joined = false;
+    for (PuzzlePiece* e : overlappedPieces)
+      joined = PuzzlePieceGroup::MergeGroupsOrPieces(grabbed, *e, *this) || joined;
+    overlappedPieces.clear();
+    if (joined) {
+      UpdateUngroupedPiecesList();
+      state = PuzzleState::DropPiece;
+    }
+
+    if (group) {
+      PuzzlePiece* first = group->puzzlePieces.empty() ? &grabbed : group->puzzlePieces.front();
+      if (invertedRules || IsPieceInPlace(*first, allowedDistance, allowedRotation)) {
+        const std::vector<PuzzlePiece*> members = group->puzzlePieces;
+        group->puzzlePieces.clear();
+        for (PuzzlePiece* p : members) {
+          if (SceneNode* n = p->transform.get()) n->setParent(&node(), true);
+          const std::int32_t id = GetPieceId(*p);
+          if (invertedRules)
+            removeFromLists(id);
+          else
+            ReturnPiece(id, movementTime);
+        }
+        group->node().destroy();
+        state = PuzzleState::ReturnPiece;
+      } else {
+        state = PuzzleState::DropPiece;
+      }
+    }
+  }
+
+  if (!group) {
+    if (invertedRules || IsPieceInPlace(currentPiece, allowedDistance, allowedRotation)) {
+      if (invertedRules)
+        removeFromLists(currentPiece);
+      else
+        ReturnPiece(currentPiece, movementTime);
+      state = PuzzleState::ReturnPiece;
+    } else {
+      state = PuzzleState::DropPiece;
+    }
+  }
+
+  currentPiece = -1;
+  currentObject = nullptr;
+  return state;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scattering and returning
+
+void PuzzleController::MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSpace, float _movementTime) {
+  if (_id < 0 || static_cast<std::size_t>(_id) >= pieces.size()) {
+    engine().log().message(kNoSuitablePiece);
+    return;
+  }
+  PuzzlePiece& piece = pieces[_id];
+  if (_movementTime != 0) {
+    startTask(piece.Move(_targetPosition, _useLocalSpace, _movementTime < 0 ? movementTime : _movementTime));
+  } else if (SceneNode* n = piece.transform.get()) {
+    if (_useLocalSpace)
+      n->setLocalPosition(_targetPosition);
+    else
+      n->setPosition(_targetPosition);
+    // A glide still under way would otherwise carry the piece off again; this redirects it here.
+    piece.targetPosition = _targetPosition;
+    piece.useLocalSpace = _useLocalSpace;
+  }
+  if (_targetPosition == piece.startPosition) {
+    piece.Assemble();
+    removeFromLists(_id);
+  } else if (!isMoved(_id)) {
+    movedPieces.push_back(_id);
+  }
+}
+
+void PuzzleController::ReturnPiece(int _id, float _movementTime) {
+  if (_id >= 0 && static_cast<std::size_t>(_id) >= pieces.size()) return;
+  if (_id < 0) {
+    const std::vector<std::int32_t>& pool = enablePiecesGroups ? ungroupedPieces : movedPieces;
+    if (pool.empty()) return;
+    _id = pool[engine().random().range(0, static_cast<std::int32_t>(pool.size()))];
+  }
+  PuzzlePiece& piece = pieces[_id];
+  // A grouped piece's local space is its group's; it leaves the group to go home.
+  detachFromGroup(piece);
+  if (randomizeRotation)
+    if (SceneNode* n = piece.transform.get()) n->setLocalRotation(piece.startRotation);
+  MovePiece(_id, piece.startPosition, true, _movementTime);
+}
+
+void PuzzleController::ReturnCurrentPiece(float _movementTime) {
+  if (currentPiece < 0 || static_cast<std::size_t>(currentPiece) >= pieces.size()) return;
+  PuzzlePiece& piece = pieces[currentPiece];
+  SceneNode* held = currentObject.get();
+  if (held && held != piece.transform.get()) {
+    // The held object is the piece's group: the group is put down where it is, the piece leaves it and
+    // stays the held piece.
+    const Quat q = held->localRotation();
+    held->setLocalRotation({0, 0, q.z, q.w});
+    if (!changeOnlyRotation) {
+      Vec3 w = held->position();
+      w.z += dragOffsetZ;
+      held->setPosition(w);
+    }
+    detachFromGroup(piece);
+    currentObject = piece.transform;
+    currentObjectTransform = piece.transform;
+    currentGroup = nullptr;
+  } else {
+    detachFromGroup(piece);
+  }
+  MovePiece(currentPiece, piece.startPosition, true, _movementTime);
+  if (randomizeRotation)
+    if (SceneNode* n = piece.transform.get()) n->setLocalRotation(piece.startRotation);
+}
+
+void PuzzleController::ReturnAll(float _movementTime) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    detachFromGroup(pieces[i]);
+    MovePiece(static_cast<int>(i), pieces[i].startPosition, true, _movementTime);
+  }
+}
+
+void PuzzleController::NonrandomPuzzle() {
+  if (!IsAssembled()) return;
+  invertedRules = true;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    movedPieces.push_back(static_cast<std::int32_t>(i));
+    ungroupedPieces.push_back(static_cast<std::int32_t>(i));
+  }
+}
+
+void PuzzleController::ShufflePuzzle() { DecomposePuzzle(true, enablePiecesGroups ? &ungroupedPieces : &movedPieces); }
+
+void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vector<std::int32_t>* _filterList) {
+  if (!IsAssembled() && !_allowForUnassembled) return;
+  Random& random = engine().random();
+  random.seed(engine().clock().millisecond());
+
+  // The filter is read up front: scattering changes the lists it may be one of.
+  std::vector<char> selected(pieces.size(), _filterList ? 0 : 1);
+  if (_filterList)
+    for (const std::int32_t id : *_filterList)
+      if (id >= 0 && static_cast<std::size_t>(id) < pieces.size()) selected[id] = 1;
+
+  std::vector<int> sides;
+  if (decomposeToLeft) sides.push_back(0);
+  if (decomposeToTop) sides.push_back(1);
+  if (decomposeToRight) sides.push_back(2);
+  if (decomposeToBottom) sides.push_back(3);
+
+  if (changeOnlyRotation) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (!selected[i]) continue;
+      const auto id = static_cast<std::int32_t>(i);
+      if (!isMoved(id)) movedPieces.push_back(id);
+      if (randomizeRotation) turnAroundBoxCenter(pieces[i], rotationSpeed * random.rotationUniform().z);
+    }
+  } else if (!sides.empty()) {
+    const Vec3 c = puzzleBounds.center, mn = puzzleBounds.min(), mx = puzzleBounds.max();
+    const Vec3 d = decomposeDistance, o = decomposeOffset;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (!selected[i]) continue;
+      const Vec3 s = pieces[i].size;
+      const int side = sides[random.range(0, static_cast<std::int32_t>(sides.size()))];
+      const float z =
+          fullyIn3D ? random.range(c.z + d.z / 2 + o.z, c.z - d.z / 2 + o.z) : -0.001f * static_cast<float>(i + 1);
+      float x = 0, y = 0;
+      switch (side) {
+        case 0:
+          x = random.range(mn.x - o.x - s.x, mn.x - o.x - d.x);
+          y = random.range(c.y + d.y / 2 + s.y / 2, c.y - d.y / 2 + s.y / 2);
+          break;
+        case 1:
+          x = random.range(c.x - d.x / 2, c.x + d.x / 2 - s.x);
+          y = random.range(mx.y + o.y + s.y, mx.y + o.y + d.y);
+          break;
+        case 2:
+          x = random.range(mx.x + o.x, mx.x + o.x + d.x - s.x / 2);
+          y = random.range(c.y + d.y / 2 + s.y / 2, c.y - d.y / 2 + s.y / 2);
+          break;
+        default:
+          x = random.range(c.x - d.x / 2, c.x + d.x / 2 - s.x);
+          y = random.range(mn.y - o.y, mn.y - o.y - d.y + s.y);
+          break;
+      }
+      MovePiece(static_cast<int>(i), {x, y, z}, false, movementTime * 0.5f);
+      if (randomizeRotation) turnAroundBoxCenter(pieces[i], rotationSpeed * random.rotationUniform().z);
+    }
+  }
+  if (enablePiecesGroups) CreateUngroupedPiecesList();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Groups
+
+void PuzzleController::UpdateUngroupedPiecesList() {
+  SceneNode* root = &node();
+  std::erase_if(ungroupedPieces, [&](std::int32_t id) {
+    SceneNode* n = pieces[id].transform.get();
+    return !n || n->parent() != root;
+  });
+}
+
+void PuzzleController::CreateUngroupedPiecesList() {
+  SceneNode* root = &node();
+  ungroupedPieces.clear();
+  for (const std::int32_t id : movedPieces) {
+    SceneNode* n = pieces[id].transform.get();
+    if (n && n->parent() == root) ungroupedPieces.push_back(id);
+  }
+}
+
+void PuzzleController::TryToClampAllGroups() {
+  if (!enablePiecesGroups) return;
+  overlappedPieces.clear();
+  SceneNode* root = &node();
+  // Boxes only change when a join moves pieces, so they are measured again only then.
+  std::vector<Box3> boxes(pieces.size());
+  auto measure = [&] {
+    for (const std::int32_t id : movedPieces) boxes[id] = pieces[id].worldBounds();
+  };
+  measure();
+  for (std::size_t k = 0; k < movedPieces.size(); ++k) {
+    const std::int32_t curId = movedPieces[k];
+    PuzzlePiece& cur = pieces[curId];
+    SceneNode* curNode = cur.transform.get();
+    currentObjectTransform = cur.transform;
+    if (!curNode) continue;
+    SceneNode* curParent = curNode->parent();
+    const bool grouped = curParent != root;
+    for (const std::int32_t j : movedPieces) {
+      if (j == curId) continue;
+      SceneNode* other = pieces[j].transform.get();
+      if (!other || (grouped && other->parent() == curParent)) continue;
+      if (boxes[curId].intersects(boxes[j])) overlappedPieces.push_back(&pieces[j]);
+    }
+    bool moved = false;
+    for (PuzzlePiece* e : overlappedPieces) moved = PuzzlePieceGroup::MergeGroupsOrPieces(cur, *e, *this) || moved;
+    overlappedPieces.clear();
+    if (moved) measure();
+  }
+  CreateUngroupedPiecesList();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saved progress
+
+std::string PuzzleController::FormatFloat(float value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  char sci[32];
+  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 6);
+  const std::string_view text(sci, static_cast<std::size_t>(r.ptr - sci));
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+
+  auto stripZeros = [](std::string s) {
+    if (s.find('.') == std::string::npos) return s;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  };
+  if (exponent < -4 || exponent >= 7) {
+    std::string out = stripZeros(std::string(text.substr(0, e)));
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    out += exponent < 0 ? "E-" : "E+";
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+    return out;
+  }
+  char fixed[64];
+  const auto f = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6 - exponent);
+  return stripZeros(std::string(fixed, f.ptr));
+}
+
+bool PuzzleController::ParseFloat(std::string_view text, float& value) {
+  // Reads what FormatFloat writes (a point, never the locale's separator); own parser, because not
+  // every standard library reads floats with from_chars.
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0, exponent = 0, significant = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    if (significant < 18) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (mantissa) ++significant;
+    } else {
+      ++exponent;
+    }
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+      if (significant < 18) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (mantissa) ++significant;
+        --exponent;
+      }
+    }
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    int written = 0, expDigits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++expDigits)
+      if (written < 10000) written = written * 10 + (text[i] - '0');
+    if (expDigits == 0) return false;
+    exponent += expNegative ? -written : written;
+  }
+  if (i != text.size()) return false;
+  double v = static_cast<double>(mantissa);
+  if (mantissa != 0) {
+    if (exponent < -360) return false;  // far below the smallest float: not something we write
+    v = exponent >= 0 ? v * std::pow(10.0, exponent) : v / std::pow(10.0, -exponent);
+  }
+  const auto f = static_cast<float>(negative ? -v : v);
+  if (!std::isfinite(f)) return false;
+  value = f;
+  return true;
+}
+
+bool PuzzleController::ParseInt(std::string_view text, std::int32_t& value) {
+  std::int32_t v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return false;
+  value = v;
+  return true;
+}
+
+void PuzzleController::SaveProgress(const std::string& _saveKey) {
+  PrefsStore& prefs = engine().prefs();
+  std::vector<char> moved(pieces.size(), 0);
+  for (const std::int32_t id : movedPieces)
+    if (id >= 0 && static_cast<std::size_t>(id) < pieces.size()) moved[id] = 1;
+  std::string record;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (moved[i]) continue;
+    record += std::to_string(i);
+    record += '|';
+  }
+  prefs.setString(_saveKey, record);
+  if (!enablePositionSaving) return;
+
+  record.clear();
+  for (const std::int32_t id : movedPieces) {
+    SceneNode* n = pieces[id].transform.get();
+    if (!n) continue;
+    const Vec3 p = n->position();
+    record += std::to_string(id);
+    for (const float f : {p.x, p.y, p.z, n->rotation().eulerAngles().z}) {
+      record += '/';
+      record += FormatFloat(f);
+    }
+    record += '|';
+  }
+  prefs.setString(_saveKey + "_Positions", record);
+}
+
+void PuzzleController::LoadProgress(const std::string& _saveKey) {
+  PrefsStore& prefs = engine().prefs();
+  Log& log = engine().log();
+  if (!prefs.hasKey(_saveKey)) {
+    log.message("No saved data found for: " + _saveKey);
+    return;
+  }
+  const std::string placed = prefs.getString(_saveKey);
+  const std::vector<std::string_view> placedItems = split(placed, '|');
+  for (std::size_t k = 0; k + 1 < placedItems.size(); ++k) {
+    std::int32_t id = 0;
+    // A damaged item is skipped; a negative one would ask ReturnPiece for a random piece.
+    if (!ParseInt(placedItems[k], id) || id < 0) {
+      log.warning("Skipped a damaged item of the saved progress " + _saveKey + ": \"" + std::string(placedItems[k]) +
+                  "\"");
+      continue;
+    }
+    ReturnPiece(id, 0);
+  }
+
+  const std::string positionsKey = _saveKey + "_Positions";
+  if (!enablePositionSaving || !prefs.hasKey(positionsKey)) return;
+  const std::string positions = prefs.getString(positionsKey);
+  const std::vector<std::string_view> items = split(positions, '|');
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    const std::vector<std::string_view> f = split(items[k], '/');
+    std::int32_t id = 0;
+    Vec3 p;
+    float angle = 0;
+    if (f.size() != 5 || !ParseInt(f[0], id) || !ParseFloat(f[1], p.x) || !ParseFloat(f[2], p.y) ||
+        !ParseFloat(f[3], p.z) || !ParseFloat(f[4], angle)) {
+      log.warning("Skipped a damaged item of the saved progress " + positionsKey + ": \"" + std::string(items[k]) +
+                  "\"");
+      continue;
+    }
+    const bool valid = id >= 0 && static_cast<std::size_t>(id) < pieces.size();
+    if (valid) currentPiece = id;
+    MovePiece(id, p, false, 0);
+    if (valid && randomizeRotation)
+      if (SceneNode* n = pieces[id].transform.get()) {
+        const Vec3 e = n->rotation().eulerAngles();
+        n->rotateLocal({e.x, e.y, angle});
+      }
+  }
+  currentPiece = -1;
+  currentObject = nullptr;
+  invokeLater("TryToClampAllGroups", 0.01f, [this] { TryToClampAllGroups(); });
+}
+
+void PuzzleController::ResetProgress(const std::string& _saveKey) {
+  stopAllTasks();
+  PrefsStore& prefs = engine().prefs();
+  prefs.setString(_saveKey, "");
+  prefs.deleteKey(_saveKey + "_Positions");
+  currentPiece = -1;
+  currentObject = nullptr;
+  state = PuzzleState::None;
+  ungroupedPieces.clear();
+  movedPieces.clear();
+  overlappedPieces.clear();
+  SceneNode& root = node();
+  for (PuzzlePiece& p : pieces) {
+    SceneNode* n = p.transform.get();
+    if (!n) continue;
+    if (n->parent() != &root) {
+      // The emptied group objects stay; their lists must not claim pieces that are loose again.
+      if (auto* group = n->parent() ? n->parent()->getComponent<PuzzlePieceGroup>() : nullptr)
+        group->puzzlePieces.clear();
+      n->setParent(&root, true);
+    }
+    n->setLocalPosition(p.startPosition);
+    n->setLocalRotation(p.startRotation);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Generated puzzles and debug drawing
+
+SpriteRenderer* PuzzleController::GenerateBackground(TexturePtr _image) {
+  if (!_image) {
+    engine().log().message("There's no source image passed (or puzzle generated)");
+    return nullptr;
+  }
+  SceneNode& background = scene().createNode(_image->name + "_background");
+  auto& renderer = background.addComponent<SpriteRenderer>();
+  const RectF whole{0, 0, static_cast<float>(_image->width()), static_cast<float>(_image->height())};
+  renderer.sprite = Sprite::create(_image, whole, {0, 1}, 100);
+  return &renderer;
+}
+
+void PuzzleController::AlignWithCameraCenter(Camera* _camera, bool changeCameraSize, float _cameraSizeTuner) {
+  Camera* camera = _camera ? _camera : scene().mainCamera();
+  if (!camera) {
+    engine().log().message("Please ensure that _camera exists");
+    return;
+  }
+  const Vec3 c = camera->viewportToWorldPoint({0.5f, 0.5f, camera->nearClipPlane});
+  const Vec3 s = puzzleBounds.size();
+  SceneNode& root = node();
+  root.setPosition({c.x - 0.5f * s.x, 0.5f * s.y + c.y, root.position().z});
+  Prepare();
+  if (camera->orthographic && changeCameraSize) {
+    const float width = puzzleBounds.size().x;
+    camera->orthographicSize =
+        std::ceil(0.25f * (width + 2 * (decomposeDistance.x + decomposeOffset.x))) + _cameraSizeTuner;
+  }
+}
+
+void PuzzleController::onDebugDraw(DebugDraw& draw) {
+  for (const std::int32_t id : movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= pieces.size()) continue;
+    const Box3 b = pieces[id].worldBounds();
+    draw.wireBox(b.center, b.size(), id == currentPiece ? Rgba::green() : Rgba::white());
+  }
+  const Rgba color = isLive() ? Rgba{0.5f, 0.5f, 0.5f, 0.3f} : Rgba{0.25f, 0.25f, 0.75f, 0.5f};
+  const Vec3 mn = puzzleBounds.min(), mx = puzzleBounds.max(), c = puzzleBounds.center;
+  const Vec3 d = decomposeDistance, o = decomposeOffset;
+  const float z = c.z + o.z;
+  if (decomposeToLeft) draw.solidBox({mn.x - o.x - 0.5f * d.x, c.y, z}, d, color);
+  if (decomposeToTop) draw.solidBox({c.x, mx.y + 0.5f * d.y + o.y, z}, d, color);
+  if (decomposeToRight) draw.solidBox({mx.x + o.x + 0.5f * d.x, c.y, z}, d, color);
+  if (decomposeToBottom) draw.solidBox({c.x, mn.y - 0.5f * d.y - o.y, z}, d, color);
+  draw.line({mn.x, mx.y, c.z}, {mx.x, mn.y, c.z}, color);
+}
+
+}  // namespace tess
