@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/RectF.h"
+#include "core/Vec2.h"
+#include "platform/PixelArray.h"
+#include "platform/TextureImage.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tess {
+
+/// One cell of a generated puzzle: the kind of each of its four sides (1 = knob sticking out, −1 = hole,
+/// 0 = flat) and a coverage mask saying how much of the picture belongs to the piece at every point of
+/// its bounding rectangle.
+///
+/// The mask is in element units: the cell square is `_baseSize` units wide and each pixel of the knob
+/// image is one unit. It is laid out like a `PixelArray`, bottom row first. Knobs add margins of the knob
+/// depth (the knob image's height) around the square; holes are cut out of the square with the same
+/// image in the same place, so a knob and the matching hole of the neighbour add up to full coverage.
+class PuzzleElement {
+ public:
+  /// Masks of one puzzle, shared by all its elements with the same four sides. A puzzle of any size has
+  /// at most 64 different side combinations, so sharing keeps the masks of a 35 × 35 grid to a few MiB
+  /// instead of hundreds. Valid for one base size and one knob image only.
+  class MaskCache {
+   public:
+    MaskCache() = default;
+
+   private:
+    friend class PuzzleElement;
+    struct Mask;
+    std::map<int, std::shared_ptr<const Mask>> masks_;
+  };
+
+  /// Builds the mask. `_subElement` is the knob image (only its size is read), `_topPixels` its pixels
+  /// (knob of a top side, pointing up) and `_leftPixels` the same turned a quarter turn counter-clockwise.
+  /// Sides must be −1, 0 or 1 and `_baseSize` at least the knob's width.
+  PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t _bottom, std::int32_t _right,
+                std::int32_t _baseSize, const TextureImage& _subElement, const PixelArray& _topPixels,
+                const PixelArray& _leftPixels);
+  /// The same, taking the mask from `_masks` when an element with these sides was built before.
+  PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t _bottom, std::int32_t _right,
+                std::int32_t _baseSize, const TextureImage& _subElement, const PixelArray& _topPixels,
+                const PixelArray& _leftPixels, MaskCache& _masks);
+
+  std::int32_t top = 0;
+  std::int32_t left = 0;
+  std::int32_t bottom = 0;
+  std::int32_t right = 0;
+  TexturePtr texture;  ///< the finished piece image, stored by the generator
+  Vec2 pivot;          ///< normalised pivot of `texture`, stored by the generator
+  /// Margins the knobs add around the square, in element units: x = left, y = top, width = right,
+  /// height = bottom. Four independent margins, not a rectangle.
+  RectF pixelOffset;
+  std::int32_t maskWidth = 0;
+  std::int32_t maskHeight = 0;
+
+  /// Multiplies the mask, stretched over `_result`'s size (nearest lower sample), into the alpha of
+  /// `_sourcePixels` (in place; at least width × height entries), then writes them into `_result` and
+  /// applies it.
+  void ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) const;
+
+  /// The piece image straight from the 8-bit picture: the block of `_result`'s size whose lower-left
+  /// pixel is (`_x`, `_y`), masked as `ApplyMask` would after a float block read, to the same bytes,
+  /// without the float detour. The block must lie inside the picture.
+  void CutFromPicture(const TextureImage& _picture, int _x, int _y, TextureImage& _result) const;
+
+  /// Coverage at mask column `_column`, row `_row` (row 0 at the bottom).
+  float maskAt(int _column, int _row) const;
+  const std::vector<float>& maskValues() const;
+
+ private:
+  void build(int baseSize, int knobWidth, int knobHeight, const PixelArray& topPixels, const PixelArray& leftPixels,
+             std::vector<float>* out);
+  static void FillMask(int _x, int _y, int _width, int _height, int _rowWidth, std::vector<float>& _mask,
+                       const PixelArray& _fill, int invertion, int _negative);
+
+  std::shared_ptr<const MaskCache::Mask> mask;
+};
+
+}  // namespace tess
