@@ -681,4 +681,155 @@ TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
   return result;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Compositing
+
+namespace {
+
+// Source column → mask column of the nearest-lower stretch, for every source column.
+std::vector<int> stretchIndex(int size, int maskSize) {
+  std::vector<int> index(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) index[i] = static_cast<int>(static_cast<std::int64_t>(i) * maskSize / size);
+  return index;
+}
+
+}  // namespace
+
+TexturePtr TextureUtility::ApplyMask(const TextureImage& _source, const TextureImage& _mask) {
+  const int w = _source.width(), h = _source.height();
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  const std::vector<int> mx = stretchIndex(w, _mask.width());
+  for (int y = 0; y < h; ++y) {
+    const int my = static_cast<int>(static_cast<std::int64_t>(_mask.height()) * y / h);
+    const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
+    const Rgba8* maskRow = _mask.data() + static_cast<std::size_t>(my) * _mask.width();
+    Rgba8* out = result->data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = {in[x].r, in[x].g, in[x].b, maskRow[mx[x]].a};
+  }
+  result->apply();
+  return result;
+}
+
+void TextureUtility::ApplyMask(PixelArray& _sourcePixels, const TextureImage& _mask, TextureImage& _result) {
+  const int w = _result.width(), h = _result.height();
+  if (_sourcePixels.size() != area(w, h)) {
+    Log::current().warning("ApplyMask is impossible! _sourcePixels should hold as many pixels as _result");
+    return;
+  }
+  const std::vector<int> mx = stretchIndex(w, _mask.width());
+  for (int y = 0; y < h; ++y) {
+    const int my = static_cast<int>(static_cast<std::int64_t>(_mask.height()) * y / h);
+    const Rgba8* maskRow = _mask.data() + static_cast<std::size_t>(my) * _mask.width();
+    Rgba* row = _sourcePixels.data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) row[x].a = static_cast<float>(maskRow[mx[x]].a) * kByteToFloat;
+  }
+  _result.setPixels(_sourcePixels);
+  _result.apply();
+}
+
+TexturePtr TextureUtility::ApplyBooleanOperation(BooleanOperation _operationType, const TextureImage& _base,
+                                                 const TextureImage& _addition, Vec2 _additionOffset) {
+  // Far-off or non-numeric offsets would ask for a canvas no device can hold.
+  constexpr float kMaxOffset = 16384;
+  if (!(std::fabs(_additionOffset.x) <= kMaxOffset && std::fabs(_additionOffset.y) <= kMaxOffset)) {
+    Log::current().warning("ApplyBooleanOperation is impossible! _additionOffset is too far away");
+    return nullptr;
+  }
+  const int bw = _base.width(), bh = _base.height(), aw = _addition.width(), ah = _addition.height();
+  const int ox = static_cast<int>(std::ceil(_additionOffset.x));
+  const int oy = static_cast<int>(std::ceil(_additionOffset.y));
+  const int ex = std::max(std::abs(ox) + aw - bw, 0);
+  const int ey = std::max(std::abs(oy) + ah - bh, 0);
+  const int sw = bw + ex, sh = bh + ey;
+  const int bx = ox > 0 ? 0 : ex, by = oy > 0 ? 0 : ey;
+  const int ax = ox > 0 ? ox : 0, ay = oy > 0 ? oy : 0;
+
+  auto result = TextureImage::create(sw, sh);  // transparent black
+  if (!result) return nullptr;
+  Rgba8* out = result->data();
+  copyBlock(_base.data(), bw, out + static_cast<std::size_t>(by) * sw + bx, sw, bw, bh);
+
+  switch (_operationType) {
+    case BooleanOperation::Union:
+      for (int y = 0; y < ah; ++y) {
+        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
+        Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
+        for (int x = 0; x < aw; ++x)
+          if (a[x].a != 0) r[x] = a[x];
+      }
+      break;
+    case BooleanOperation::Intersection: {
+      // Only the addition's rectangle can keep anything: outside it the scratch canvas is transparent.
+      std::vector<Rgba8> kept(area(sw, sh));
+      for (int y = 0; y < ah; ++y) {
+        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
+        const Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
+        Rgba8* k = kept.data() + static_cast<std::size_t>(ay + y) * sw + ax;
+        for (int x = 0; x < aw; ++x)
+          if (r[x].a != 0 && a[x].a != 0) k[x] = a[x];
+      }
+      result->setPixels32(kept);
+      break;
+    }
+    default:  // Subtraction, and any unknown operation
+      for (int y = 0; y < ah; ++y) {
+        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
+        Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
+        for (int x = 0; x < aw; ++x) {
+          if (a[x].a == 0) continue;
+          const bool under = r[x].a != 0;
+          r[x] = a[x];
+          if (under) r[x].a = 0;
+        }
+      }
+      break;
+  }
+  result->apply();
+  return result;
+}
+
+TexturePtr TextureUtility::Stroke(const TextureImage& _source, std::int32_t _thickness, Rgba _color,
+                                  BlendMode _blendMode) {
+  const int w = _source.width(), h = _source.height();
+  auto result = TextureImage::create(w, h);
+  if (!result) return nullptr;
+  // The scan reads what it has just blended, so it keeps the rule's order: columns, rows, steps.
+  PixelArray P = _source.getPixels();
+  auto alpha = [&](int x, int y) { return P[static_cast<std::size_t>(y) * w + x].a; };
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y) {
+      Rgba& p = P[static_cast<std::size_t>(y) * w + x];
+      for (int l = 0; l < _thickness; ++l) {
+        if (!(p.a > 0.01f)) break;  // it stays so for the remaining steps: only p's own blends change p
+        const bool edge = (x + l < w && alpha(x + l, y) < 0.01f) || (x - l >= 0 && alpha(x - l, y) < 0.01f) ||
+                          (y - l >= 0 && alpha(x, y - l) < 0.01f) || (y + l < h && alpha(x, y + l) < 0.01f) || x == l ||
+                          y == l || x + l == w - 1 || y + l == h - 1;
+        if (edge) p = BlendColors(p, _color, _blendMode);
+      }
+    }
+  }
+  result->setPixels(P);
+  result->apply();
+  return result;
+}
+
+Rgba TextureUtility::BlendColors(Rgba _color1, Rgba _color2, BlendMode _blendMode) {
+  switch (_blendMode) {
+    case BlendMode::Normal:
+      return _color2;
+    case BlendMode::Additive:
+      return _color1 + _color2;
+    case BlendMode::Subtraction:
+      return _color1 - _color2;
+    case BlendMode::Multiply:
+      return _color1 * _color2;
+    case BlendMode::Subdivide:
+      return {_color1.r / _color2.r, _color1.g / _color2.g, _color1.b / _color2.b, _color1.a / _color2.a};
+    case BlendMode::MaskAlpha:
+      return {_color1.r, _color1.g, _color1.b, _color2.a};
+  }
+  return _color1;
+}
+
 }  // namespace tess

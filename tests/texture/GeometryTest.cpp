@@ -106,10 +106,16 @@ TEST(Crop, RefusesBlocksOutsideOrEmpty) {
   auto src = randomTexture(10, 8, 7);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const RectF refused[] = {
-      {-1, 0, 5, 5},  {0, -0.1f, 5, 5}, {0, 0, -1, 5},      {1, 0, 10, 5},
-      {0, 0, 5, -2},  {0, 4, 5, 4.5f},  {0.5f, 0, 9.5f, 5},  // passes the float tests but its rounded block reaches
-                                                             // column 10
-      {0, 0, 0, 5},   {0, 0, 5, 0},                          // empty
+      {-1, 0, 5, 5},
+      {0, -0.1f, 5, 5},
+      {0, 0, -1, 5},
+      {1, 0, 10, 5},
+      {0, 0, 5, -2},
+      {0, 4, 5, 4.5f},
+      {0.5f, 0, 9.5f, 5},  // passes the float tests but its rounded block reaches
+                           // column 10
+      {0, 0, 0, 5},
+      {0, 0, 5, 0},  // empty
       {nan, 0, 2, 2},
   };
   for (const RectF& r : refused) {

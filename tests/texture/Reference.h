@@ -175,5 +175,62 @@ inline TexturePtr Rotate(const TextureImage& srcImage, float angle) {
   return out;
 }
 
+// --- Compositing ---
+
+inline TexturePtr Boolean(int op, const TextureImage& base, const TextureImage& add, float offX, float offY) {
+  const int BW = base.width(), BH = base.height(), AW = add.width(), AH = add.height();
+  const int ox = static_cast<int>(std::ceil(offX)), oy = static_cast<int>(std::ceil(offY));
+  const int ex = std::max(std::abs(ox) + AW - BW, 0), ey = std::max(std::abs(oy) + AH - BH, 0);
+  const int SW = BW + ex, SH = BH + ey;
+  const int bx = ox > 0 ? 0 : ex, by = oy > 0 ? 0 : ey, ax = ox > 0 ? ox : 0, ay = oy > 0 ? oy : 0;
+  auto out = TextureImage::create(SW, SH);
+  PixelArray clear(static_cast<std::size_t>(SW) * SH, Rgba{0, 0, 0, 0});
+  out->setPixels(0, 0, SW, SH, clear.data());
+  const PixelArray basePx = base.getPixels(), addPx = add.getPixels();
+  out->setPixels(bx, by, BW, BH, basePx.data());
+  PixelArray R = out->getPixels();
+  if (op == 0) {
+    for (int y = 0; y < AH; ++y)
+      for (int x = 0; x < AW; ++x) {
+        const Rgba A = addPx[x + AW * y];
+        out->setPixel(ax + x, ay + y, A.a != 0 ? A : R[(ax + x) + SW * (ay + y)]);
+      }
+  } else if (op == 1) {
+    auto scratch = TextureImage::create(SW, SH);
+    scratch->setPixels(0, 0, SW, SH, clear.data());
+    scratch->setPixels(ax, ay, AW, AH, addPx.data());
+    const PixelArray T = scratch->getPixels();
+    for (std::size_t i = 0; i < R.size(); ++i) R[i] = (R[i].a == 0 || T[i].a == 0) ? Rgba{0, 0, 0, 0} : T[i];
+    out->setPixels(R);
+  } else {
+    for (int y = 0; y < AH; ++y)
+      for (int x = 0; x < AW; ++x) {
+        const Rgba A = addPx[x + AW * y];
+        const Rgba P = R[(ax + x) + SW * (ay + y)];
+        Rgba c = A.a != 0 ? A : P;
+        if (P.a != 0 && A.a != 0) c.a = 0;
+        out->setPixel(ax + x, ay + y, c);
+      }
+  }
+  return out;
+}
+
+template <class Blend>
+TexturePtr Stroke(const TextureImage& src, int thickness, Blend blend) {
+  const int W = src.width(), H = src.height();
+  PixelArray P = src.getPixels();
+  auto a = [&](int x, int y) { return P[x + W * y].a; };
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y)
+      for (int l = 0; l < thickness; ++l)
+        if (a(x, y) > 0.01f && ((x + l < W && a(x + l, y) < 0.01f) || (x - l >= 0 && a(x - l, y) < 0.01f) ||
+                                (y - l >= 0 && a(x, y - l) < 0.01f) || (y + l < H && a(x, y + l) < 0.01f) || x == l ||
+                                y == l || x + l == W - 1 || y + l == H - 1))
+          P[x + W * y] = blend(P[x + W * y]);
+  auto out = TextureImage::create(W, H);
+  out->setPixels(P);
+  return out;
+}
+
 }  // namespace ref
 }  // namespace tess::testing
