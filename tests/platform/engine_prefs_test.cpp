@@ -1,0 +1,322 @@
+// The prefs store: typed entries, the file on disk, damaged files and saves cut short by a crash.
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("tessarine-prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+int errorCount(const Log& log) {
+  int n = 0;
+  for (const auto& e : log.entries()) n += e.level == LogLevel::Error;
+  return n;
+}
+
+TEST(PrefsStoreTest, TypedEntriesByCaseSensitiveKey) {
+  PrefsStore s;
+  s.setInt("Level", 7);
+  s.setFloat("volume", 0.5f);
+  s.setString("name", "Puzzle_Cat");
+  EXPECT_TRUE(s.hasKey("Level"));
+  EXPECT_FALSE(s.hasKey("level"));
+  EXPECT_EQ(s.getInt("Level"), 7);
+  EXPECT_EQ(s.getInt("level", -1), -1);
+  EXPECT_FLOAT_EQ(s.getFloat("volume"), 0.5f);
+  EXPECT_EQ(s.getString("name"), "Puzzle_Cat");
+
+  // Another type reads as the default.
+  EXPECT_EQ(s.getInt("volume", 3), 3);
+  EXPECT_FLOAT_EQ(s.getFloat("Level", 2.5f), 2.5f);
+  EXPECT_EQ(s.getString("Level", "none"), "none");
+  EXPECT_EQ(s.getInt("missing"), 0);
+
+  // Setting another type replaces the entry.
+  s.setString("Level", "seven");
+  EXPECT_EQ(s.getInt("Level", -1), -1);
+  EXPECT_EQ(s.getString("Level"), "seven");
+
+  s.deleteKey("Level");
+  s.deleteKey("never there");
+  EXPECT_FALSE(s.hasKey("Level"));
+  EXPECT_TRUE(s.hasKey("name"));
+  s.deleteAll();
+  EXPECT_TRUE(s.entries().empty());
+  EXPECT_TRUE(s.save());  // an in-memory store has nothing to write
+}
+
+TEST(PrefsStoreTest, SavedStoreReadsBackExactly) {
+  TempDir dir;
+  const fs::path file = dir.path() / "sub" / "prefs.txt";
+  const float floats[] = {0.1f,
+                          -0.0f,
+                          1.0f / 3.0f,
+                          123456.789f,
+                          -2.5e-7f,
+                          std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::max(),
+                          std::nextafter(1.0f, 2.0f),
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  const std::string strings[] = {"",
+                                 "line\nbreak\n",
+                                 "with space = and : colon",
+                                 "\xc3\xbc\xc3\xaf",
+                                 std::string(5, '\0'),
+                                 std::string(100000, 'x'),
+                                 "12:34 end 3\n"};
+  {
+    PrefsStore s(file);
+    for (std::size_t i = 0; i < std::size(floats); ++i) s.setFloat("f" + std::to_string(i), floats[i]);
+    for (std::size_t i = 0; i < std::size(strings); ++i) s.setString("s" + std::to_string(i), strings[i]);
+    s.setInt("min", std::numeric_limits<std::int32_t>::min());
+    s.setInt("max", std::numeric_limits<std::int32_t>::max());
+    s.setInt("", 1);
+    s.setInt("key\nwith newline", 2);
+    s.setInt("end 0", 3);
+    ASSERT_TRUE(s.save());
+  }
+  Log log;
+  PrefsStore r(file, &log);
+  EXPECT_EQ(errorCount(log), 0);
+  for (std::size_t i = 0; i < std::size(floats); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(r.hasKey("f" + std::to_string(i)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.getFloat("f" + std::to_string(i))),
+              std::bit_cast<std::uint32_t>(floats[i]));
+  }
+  for (std::size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(r.getString("s" + std::to_string(i)), strings[i]) << i;
+  EXPECT_EQ(r.getInt("min"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(r.getInt("max"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(r.getInt(""), 1);
+  EXPECT_EQ(r.getInt("key\nwith newline"), 2);
+  EXPECT_EQ(r.getInt("end 0"), 3);
+  EXPECT_EQ(r.entries().size(), std::size(floats) + std::size(strings) + 5);
+}
+
+TEST(PrefsStoreTest, EveryCutShortFileIsRefused) {
+  std::map<std::string, PrefsStore::Value, std::less<>> entries{
+      {"a", std::int32_t{12345}}, {"b", 0.25f}, {"c", std::string("two\nlines")}, {"d", std::int32_t{-1}}};
+  const std::string text = PrefsStore::serialize(entries);
+  std::map<std::string, PrefsStore::Value, std::less<>> out;
+  std::string error;
+  ASSERT_TRUE(PrefsStore::parse(text, out, error)) << error;
+  EXPECT_EQ(out, entries);
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    EXPECT_FALSE(PrefsStore::parse(std::string_view(text).substr(0, n), out, error)) << "cut after " << n << " bytes";
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_FALSE(PrefsStore::parse(text + "i 1:z 5\n", out, error));
+}
+
+TEST(PrefsStoreTest, DamagedFileIsReportedAndKeptAside) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.txt";
+  const fs::path aside = dir.path() / "prefs.txt.damaged";
+  const std::string garbage = "this is not a prefs file\n\x01\x02";
+  writeFile(file, garbage);
+
+  Log log;
+  PrefsStore s(file, &log);
+  EXPECT_EQ(errorCount(log), 1);
+  EXPECT_TRUE(log.containsPart(LogLevel::Error, file.string()));
+  EXPECT_TRUE(s.entries().empty());
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(fs::exists(aside));
+  EXPECT_EQ(readFile(aside), garbage);
+
+  s.setInt("ReachedLevel", 4);
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(readFile(aside), garbage);
+  EXPECT_EQ(PrefsStore(file).getInt("ReachedLevel"), 4);
+
+  // A second damaged file must not wipe out the first one kept aside.
+  const std::string second = "tessarine-prefs 1\ni 1:a 5\n";  // cut short: no end line
+  writeFile(file, second);
+  Log log2;
+  PrefsStore t(file, &log2);
+  EXPECT_EQ(errorCount(log2), 1);
+  EXPECT_EQ(readFile(aside), garbage);
+  bool secondKept = false;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path() != aside && readFile(e.path()) == second) secondKept = true;
+  EXPECT_TRUE(secondKept);
+}
+
+TEST(PrefsStoreTest, FailedSaveIsReported) {
+  TempDir dir;
+  writeFile(dir.path() / "blocker", "a file where a folder should be");
+  Log log;
+  PrefsStore s(dir.path() / "blocker" / "prefs.txt", &log);
+  s.setInt("a", 1);
+  EXPECT_FALSE(s.save());
+  EXPECT_EQ(errorCount(log), 1);
+}
+
+// The entries of generation `gen` of the crash test's store.
+void fillGeneration(PrefsStore& s, std::int32_t gen, int n) {
+  s.setInt("generation", gen);
+  const std::string pad(2000, static_cast<char>('a' + gen % 26));
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    s.setString("s" + k, std::to_string(gen) + "/" + k + pad);
+    s.setFloat("f" + k, static_cast<float>(gen) * 0.5f + static_cast<float>(i));
+  }
+}
+
+// "" when `entries` is generation `gen` complete, else what is wrong.
+std::string checkGeneration(const std::map<std::string, PrefsStore::Value, std::less<>>& entries, int n) {
+  auto g = entries.find("generation");
+  if (g == entries.end() || !std::holds_alternative<std::int32_t>(g->second)) return "no generation entry";
+  const std::int32_t gen = std::get<std::int32_t>(g->second);
+  PrefsStore expected;
+  fillGeneration(expected, gen, n);
+  if (entries.size() != expected.entries().size())
+    return "generation " + std::to_string(gen) + " has " + std::to_string(entries.size()) + " entries";
+  for (const auto& [k, v] : expected.entries()) {
+    auto it = entries.find(k);
+    if (it == entries.end() || it->second != v)
+      return "generation " + std::to_string(gen) + ": entry " + k + " differs";
+  }
+  return "";
+}
+
+// A file beside the store (a save's temporary file) exists in `dir`.
+bool sideFileExists(const fs::path& dir, const fs::path& store) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path() != store) return true;
+  return false;
+}
+
+TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
+  // A child process saves a large store over and over; it is killed at random moments, many times.
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.txt";
+  constexpr int kEntries = 300;  // of about 2 kB each: writing dominates the writer's loop
+  constexpr int kRounds = 60;
+  std::mt19937 rng(20261223);
+  std::uniform_int_distribution<int> delayUs(5000, 60000);
+  std::uniform_int_distribution<int> shortDelayUs(0, 3000);
+  std::int32_t lastGen = 0;
+  int roundsWithFile = 0, killsInsideSave = 0;
+
+  for (int round = 0; round < kRounds; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      PrefsStore store(file);
+      std::int32_t gen = store.getInt("generation", 0);
+      for (;;) {
+        fillGeneration(store, ++gen, kEntries);
+        if (!store.save()) ::_exit(3);
+      }
+    }
+    if (round % 2 == 0) {
+      ::usleep(static_cast<useconds_t>(delayUs(rng)));
+    } else {
+      // Aim at a save in progress: wait for a file other than the store to appear, then strike soon after.
+      for (int spins = 0; spins < 20000 && !sideFileExists(dir.path(), file); ++spins) ::usleep(100);
+      ::usleep(static_cast<useconds_t>(shortDelayUs(rng)));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+    // A temporary file left behind shows that the kill came in the middle of a save.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path() != file && e.path().filename().string().find("damaged") == std::string::npos) {
+        ++killsInsideSave;
+        fs::remove(e.path());
+      }
+
+    if (!fs::exists(file)) {
+      ASSERT_EQ(lastGen, 0) << "the store file vanished in round " << round;
+      continue;
+    }
+    ++roundsWithFile;
+    std::map<std::string, PrefsStore::Value, std::less<>> entries;
+    std::string error;
+    const std::string text = readFile(file);
+    ASSERT_TRUE(PrefsStore::parse(text, entries, error)) << "round " << round << ": " << error;
+    const std::string problem = checkGeneration(entries, kEntries);
+    ASSERT_EQ(problem, "") << "round " << round;
+    const std::int32_t gen = std::get<std::int32_t>(entries.at("generation"));
+    ASSERT_GE(gen, lastGen) << "round " << round << " went back to an older store";
+    lastGen = gen;
+
+    // The game's own start-up reads it without complaint.
+    Log log;
+    PrefsStore loaded(file, &log);
+    ASSERT_EQ(errorCount(log), 0) << "round " << round;
+    ASSERT_FALSE(fs::exists(fs::path(file) += ".damaged"));
+  }
+  // The writer really got through saves between the kills, and many kills hit a save in progress.
+  EXPECT_GT(roundsWithFile, kRounds / 2);
+  EXPECT_GT(lastGen, kRounds / 2);
+  EXPECT_GE(killsInsideSave, kRounds / 6);
+  std::printf("prefs kill test: %d kills, %d inside a save, %d generations saved\n", kRounds, killsInsideSave, lastGen);
+}
+
+TEST(PrefsStoreTest, HeadlessHostSavesOnQuitAndReadsOnRestart) {
+  HeadlessHost host;
+  host.engine().prefs().setInt("MusicPlayer", 0);
+  host.engine().prefs().setFloat("Puzzle_Cat_timer", 12.75f);
+  host.quit();
+  host.engine().prefs().setInt("MusicPlayer", 1);  // after the save: lost on restart
+  host.restartPrefs();
+  EXPECT_EQ(host.engine().prefs().getInt("MusicPlayer", -1), 0);
+  EXPECT_FLOAT_EQ(host.engine().prefs().getFloat("Puzzle_Cat_timer"), 12.75f);
+}
+
+}  // namespace
+}  // namespace tess
