@@ -80,6 +80,14 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+/// Whether two piece boxes overlap as seen by the player (touching counts). Depth is left out: pieces
+/// lie at slightly different depths for their drawing order, and flat boxes at different depths would
+/// never meet.
+bool overlapOnTable(const Box3& a, const Box3& b) {
+  const Vec3 aMin = a.min(), aMax = a.max(), bMin = b.min(), bMax = b.max();
+  return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -296,7 +304,8 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
   }
 
   PuzzlePieceGroup* group = enablePiecesGroups ? currentGroup.get() : nullptr;
-  if (enablePiecesGroups) {
+  // A held piece already sent home (the hint while dragging) joins nothing: it is gliding home.
+  if (enablePiecesGroups && (group || isMoved(currentPiece))) {
     std::vector<Box3> memberBoxes;
     if (group) {
       memberBoxes.reserve(group->puzzlePieces.size());
@@ -313,7 +322,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
       if (groupNode && otherNode->parent() == groupNode) continue;
       const Box3 ob = other.worldBounds();
       for (const Box3& mb : memberBoxes)
-        if (mb.intersects(ob)) overlappedPieces.push_back(&other);
+        if (overlapOnTable(mb, ob)) overlappedPieces.push_back(&other);
     }
     bool joined = false;
     for (PuzzlePiece* e : overlappedPieces)
@@ -550,7 +559,7 @@ void PuzzleController::TryToClampAllGroups() {
       if (j == curId) continue;
       SceneNode* other = pieces[j].transform.get();
       if (!other || (grouped && other->parent() == curParent)) continue;
-      if (boxes[curId].intersects(boxes[j])) overlappedPieces.push_back(&pieces[j]);
+      if (overlapOnTable(boxes[curId], boxes[j])) overlappedPieces.push_back(&pieces[j]);
     }
     bool moved = false;
     for (PuzzlePiece* e : overlappedPieces) moved = PuzzlePieceGroup::MergeGroupsOrPieces(cur, *e, *this) || moved;

@@ -1,0 +1,274 @@
+#include "PuzzleFixture.h"
+
+#include "core/MathUtil.h"
+
+namespace tess::test {
+namespace {
+
+class PuzzleInteractionTest : public PuzzleFixture {};
+
+TEST_F(PuzzleInteractionTest, PressOnAPlacedPieceHoldsNothing) {
+  prepared(2, 2);
+  place(3, {10, 0, 0});
+  EXPECT_EQ(press(center(0)), PuzzleState::None);
+  EXPECT_EQ(puzzle->GetCurrentPiece(), nullptr);
+  EXPECT_EQ(release(center(0)), PuzzleState::None);
+  EXPECT_EQ(piece(0).position(), home(0));
+}
+
+TEST_F(PuzzleInteractionTest, PickUpTakesTheLaterListedOfOverlappingPieces) {
+  prepared(3, 1);
+  place(0, {10, 0, -0.001f});
+  place(2, {10.4f, 0, -0.003f});
+  EXPECT_EQ(press({10.2f, 0, 0}), PuzzleState::DragPiece);
+  EXPECT_EQ(puzzle->GetCurrentPiece(), &puzzle->pieces[2]);
+  EXPECT_EQ(release({10.2f, 3, 0}), PuzzleState::DropPiece);
+  // Dropped elsewhere: now the other piece is the one under the old spot.
+  EXPECT_EQ(press({10.2f, 0, 0}), PuzzleState::DragPiece);
+  EXPECT_EQ(puzzle->GetCurrentPiece(), &puzzle->pieces[0]);
+}
+
+TEST_F(PuzzleInteractionTest, HeldPieceFollowsTheRaisedPointerAndLandsBackOnItsDepth) {
+  struct Case {
+    bool fullyIn3D;
+    float heldZ, droppedZ;
+  };
+  for (const Case& c : {Case{false, -2, 0}, Case{true, -2.5f, -0.5f}}) {
+    SCOPED_TRACE(c.fullyIn3D);
+    PuzzleFixture::TearDown();
+    prepared(2, 1);
+    puzzle->fullyIn3D = c.fullyIn3D;
+    puzzle->mobileDragOffsetY = 0.5f;
+    place(1, {6, 2, -0.5f});
+    EXPECT_EQ(press({6.2f, 2.1f, 0}), PuzzleState::DragPiece);
+    // The visual centre sits under the pointer raised by half the largest piece height.
+    expectNear(piece(1).position(), {6.2f, 2.6f, c.heldZ});
+    EXPECT_EQ(puzzle->ProcessPuzzle({7, 3, 0}, true, 0), PuzzleState::None);
+    expectNear(piece(1).position(), {7, 3.5f, c.heldZ});
+    EXPECT_EQ(release({8, 3, 0}), PuzzleState::DropPiece);
+    expectNear(piece(1).position(), {8, 3.5f, c.droppedZ});
+  }
+}
+
+TEST_F(PuzzleInteractionTest, ReleaseNearHomeSendsThePieceHomeAndJustOutsideDropsIt) {
+  struct Case {
+    float dx;
+    float turnDegrees;
+    bool randomizeRotation;
+    PuzzleState expected;
+  };
+  const Case cases[] = {
+      {0.45f, 0, false, PuzzleState::ReturnPiece}, {0.55f, 0, false, PuzzleState::DropPiece},
+      {0.2f, 90, false, PuzzleState::ReturnPiece}, {0.2f, 10, true, PuzzleState::ReturnPiece},
+      {0.2f, 40, true, PuzzleState::DropPiece},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << " " << c.turnDegrees << " " << c.randomizeRotation);
+    PuzzleFixture::TearDown();
+    prepared(2, 2);
+    puzzle->randomizeRotation = c.randomizeRotation;
+    place(3, {8, 0, -0.004f});
+    piece(3).setLocalRotation(Quat::euler(0, 0, c.turnDegrees));
+    press(center(3));
+    EXPECT_EQ(release(home(3) + Vec3{c.dx, 0, 0}), c.expected);
+    EXPECT_EQ(listed(3), c.expected != PuzzleState::ReturnPiece);
+    EXPECT_EQ(puzzle->GetCurrentPiece(), nullptr);
+    if (c.expected == PuzzleState::ReturnPiece) {
+      settle();
+      expectNear(piece(3).position(), home(3));
+    }
+  }
+}
+
+TEST_F(PuzzleInteractionTest, CompletionIsReportedOnTheCallAfterTheLastPieceAndEveryCallAfter) {
+  prepared(2, 1);
+  place(1, {5, 5, 0});
+  press(center(1));
+  EXPECT_EQ(release(home(1)), PuzzleState::ReturnPiece);
+  EXPECT_TRUE(puzzle->IsAssembled());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(press(home(1)), PuzzleState::PuzzleAssembled);
+  EXPECT_EQ(puzzle->state, PuzzleState::ReturnPiece);  // left as the last step set it
+}
+
+TEST_F(PuzzleInteractionTest, ChangeOnlyRotationTurnsInPlaceAndTestsHomeOnRelease) {
+  prepared(2, 1);
+  puzzle->changeOnlyRotation = true;
+  puzzle->randomizeRotation = true;
+  puzzle->DecomposePuzzle(false, nullptr);
+  ASSERT_EQ(puzzle->movedPieces.size(), 2u);
+  piece(0).setLocalRotation(Quat::euler(0, 0, 90));
+  const Vec3 before = piece(0).position();
+
+  EXPECT_EQ(press(center(0)), PuzzleState::DragPiece);
+  EXPECT_EQ(puzzle->ProcessPuzzle({4, 4, 0}, true, 0), PuzzleState::None);
+  EXPECT_EQ(piece(0).position(), before);  // neither follows nor lifts
+  EXPECT_EQ(puzzle->ProcessPuzzle({4, 4, 0}, true, -1), PuzzleState::RotatePiece);
+  EXPECT_NEAR(piece(0).rotation().eulerAngles().z, 90 - 100.0f / 60.0f, 1e-3f);
+  EXPECT_EQ(release({4, 4, 0}), PuzzleState::DropPiece);
+
+  piece(0).setLocalRotation(Quat::identity());
+  press(center(0));
+  EXPECT_EQ(release({4, 4, 0}), PuzzleState::ReturnPiece);
+  EXPECT_FALSE(listed(0));
+}
+
+TEST_F(PuzzleInteractionTest, TurnInputTurnsTheHeldPieceAboutItsBoxCentreOnlyWithRotationOn) {
+  for (const bool rotation : {false, true}) {
+    SCOPED_TRACE(rotation);
+    PuzzleFixture::TearDown();
+    prepared(2, 1);
+    puzzle->randomizeRotation = rotation;
+    place(1, {6, 2, 0});
+    press(center(1));
+    const Vec3 c = center(1);
+    EXPECT_EQ(puzzle->ProcessPuzzle({6, 2, 0}, true, 3), rotation ? PuzzleState::RotatePiece : PuzzleState::None);
+    EXPECT_NEAR(piece(1).rotation().eulerAngles().z, rotation ? 5 : 0, 1e-3f);  // 100 °/s × 3 × 1/60 s
+    expectNear(center(1), c);
+  }
+}
+
+TEST_F(PuzzleInteractionTest, TiltFollowsTheMotionAndIsFlattenedOnDrop) {
+  for (const float tilt : {0.0f, 2.0f}) {
+    SCOPED_TRACE(tilt);
+    PuzzleFixture::TearDown();
+    prepared(2, 1);
+    puzzle->dragTiltSpeed = tilt;
+    place(1, {6, 2, 0});
+    press(center(1));
+    puzzle->ProcessPuzzle({9, 5, 0}, true, 0);
+    const Quat q = piece(1).localRotation();
+    if (tilt > 0) {
+      EXPECT_NE(q.x, 0.0f);
+      EXPECT_NE(q.y, 0.0f);
+    } else {
+      EXPECT_EQ(q, Quat::identity());
+    }
+    release({9, 5, 0});
+    EXPECT_EQ(piece(1).localRotation().x, 0.0f);
+    EXPECT_EQ(piece(1).localRotation().y, 0.0f);
+  }
+}
+
+TEST_F(PuzzleInteractionTest, DropAcrossTwoFittingNeighboursJoinsBoth) {
+  prepared(3, 1);
+  place(0, {10, 0, 0});
+  place(2, {12, 0, 0});
+  place(1, {4, 4, 0});
+  press(center(1));
+  EXPECT_EQ(release({11, 0.1f, 0}), PuzzleState::DropPiece);
+  SceneNode* group = groupOf(0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(groupOf(1), group);
+  EXPECT_EQ(groupOf(2), group);
+  EXPECT_EQ(group->getComponent<PuzzlePieceGroup>()->puzzlePieces.size(), 3u);
+  expectNear(piece(1).position(), {11, 0, 0}, 1e-3f);  // snapped onto its left neighbour
+  EXPECT_TRUE(puzzle->GetUngroupedPieces().empty());
+  EXPECT_EQ(puzzle->movedPieces.size(), 3u);
+}
+
+TEST_F(PuzzleInteractionTest, HeldGroupDroppedHomeDissolvesAndItsObjectGoesAtFrameEnd) {
+  prepared(3, 2);
+  place(0, {10, 0, 0});
+  place(1, {11, 0, 0});
+  place(4, {20, 0, 0});
+  press(center(0));
+  release({10, 0, 0});  // joins 1 where it lies
+  SceneNode* group = groupOf(0);
+  ASSERT_NE(group, nullptr);
+  Ref<SceneNode> groupRef = group;
+
+  // Pick the group up by its second member and put the first one near home: the group's origin goes
+  // where the grabbed piece's pivot is put.
+  const Vec3 firstFromOrigin = piece(0).position() - group->position();
+  press(center(1));
+  EXPECT_EQ(puzzle->GetCurrentPiece(), &puzzle->pieces[1]);
+  const PuzzleState dropped = release(home(0) - firstFromOrigin + Vec3{0.1f, 0, 0});
+  EXPECT_EQ(dropped, PuzzleState::ReturnPiece);
+  EXPECT_FALSE(listed(0));
+  EXPECT_FALSE(listed(1));
+  EXPECT_TRUE(listed(4));
+  EXPECT_EQ(piece(0).parent(), &puzzle->node());
+  EXPECT_EQ(piece(1).parent(), &puzzle->node());
+  EXPECT_TRUE(groupRef);  // still there until the frame ends
+  host.step();
+  EXPECT_FALSE(groupRef);
+  settle();
+  expectNear(piece(0).position(), home(0));
+  expectNear(piece(1).position(), home(1));
+}
+
+TEST_F(PuzzleInteractionTest, GroupDroppedOntoALoosePiecePullsThePieceIn) {
+  prepared(3, 1);
+  place(0, {10, 0, 0});
+  place(1, {11, 0, 0});
+  place(2, {4, 4, 0});
+  press(center(0));
+  release({10, 0, 0});
+  ASSERT_NE(groupOf(0), nullptr);
+  // Drop the group (its origin is midway between its members) so that its second member lands at
+  // (3.2, 4.1), 0.22 from where piece 2, lying at (4, 4), would fit.
+  press(center(0));
+  release({2.7f, 4.1f, 0});
+  EXPECT_EQ(groupOf(2), groupOf(0));
+  // The group stayed where it was dropped; the loose piece moved onto it.
+  expectNear(piece(1).position(), {3.2f, 4.1f, 0}, 1e-3f);
+  expectNear(piece(2).position(), piece(1).position() + Vec3{1, 0, 0}, 1e-3f);
+}
+
+TEST_F(PuzzleInteractionTest, InvertedRulesSettleEveryDropWhereItLies) {
+  prepared(2, 1);
+  puzzle->NonrandomPuzzle();
+  EXPECT_TRUE(puzzle->invertedRules);
+  EXPECT_EQ(puzzle->movedPieces, (std::vector<std::int32_t>{0, 1}));
+  const MaterialPtr look = puzzle->pieces[0].renderer->sharedMaterial();
+  press(center(0));
+  EXPECT_EQ(release({-7, 3, 0}), PuzzleState::ReturnPiece);
+  EXPECT_FALSE(listed(0));
+  EXPECT_TRUE(puzzle->GetUngroupedPieces() == std::vector<std::int32_t>{1});
+  host.step(10);
+  expectNear(piece(0).position(), {-7, 3, 0});
+  EXPECT_EQ(puzzle->pieces[0].renderer->sharedMaterial(), look);
+  press(center(1));
+  EXPECT_EQ(release(center(1)), PuzzleState::ReturnPiece);
+  EXPECT_EQ(press({0, 0, 0}), PuzzleState::PuzzleAssembled);
+}
+
+TEST_F(PuzzleInteractionTest, HintWhileDraggingSendsTheHeldPieceHomeWithoutJoiningAnything) {
+  prepared(3, 1);
+  place(0, {10, 0, 0});
+  place(1, {4, 4, 0});
+  press(center(1));
+  puzzle->ReturnCurrentPiece(-1);
+  EXPECT_FALSE(listed(1));
+  EXPECT_EQ(puzzle->GetCurrentPiece(), &puzzle->pieces[1]);
+  // Released right where it would fit against piece 0: it must not join and still gets home.
+  release({11, 0, 0});
+  EXPECT_EQ(groupOf(1), nullptr);
+  EXPECT_EQ(groupOf(0), nullptr);
+  settle();
+  expectNear(piece(1).position(), home(1));
+}
+
+TEST_F(PuzzleInteractionTest, HintWhileHoldingAGroupTakesThePieceOutOfIt) {
+  prepared(3, 1);
+  place(0, {10, 0, 0});
+  place(1, {11, 0, 0});
+  place(2, {12, 0, 0});
+  press(center(1));
+  release({11, 0, 0});
+  ASSERT_EQ(groupOf(0)->getComponent<PuzzlePieceGroup>()->puzzlePieces.size(), 3u);
+  SceneNode* group = groupOf(0);
+  press(center(1));
+  puzzle->ReturnCurrentPiece(0.05f);
+  EXPECT_EQ(piece(1).parent(), &puzzle->node());
+  EXPECT_EQ(group->getComponent<PuzzlePieceGroup>()->puzzlePieces.size(), 2u);
+  EXPECT_NEAR(piece(0).position().z, 0, 1e-3f);  // the group was put down
+  release({0, 5, 0});
+  settle();
+  expectNear(piece(1).position(), home(1));
+  EXPECT_EQ(groupOf(0), group);
+  EXPECT_EQ(groupOf(2), group);
+}
+
+}  // namespace
+}  // namespace tess::test
