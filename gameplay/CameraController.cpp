@@ -1,0 +1,114 @@
+#include "gameplay/CameraController.h"
+
+#include "core/MathUtil.h"
+#include "core/Rgba.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/DebugDraw.h"
+#include "platform/Engine.h"
+#include "platform/SceneNode.h"
+
+#include <cmath>
+
+namespace tess {
+
+TESS_COMPONENT(CameraController) {
+  t.field("zoomSpeed", &CameraController::zoomSpeed);
+  t.field("zoomLimits", &CameraController::zoomLimits);
+  t.field("doubleClickZooming", &CameraController::doubleClickZooming);
+  t.field("disableZooming", &CameraController::disableZooming);
+  t.field("panLimits", &CameraController::panLimits);
+  t.field("disablePanning", &CameraController::disablePanning);
+  t.operation("ReturnCamera", &CameraController::ReturnCamera);
+}
+
+Camera* CameraController::GetControlledCamera() const { return controlledCamera.get(); }
+
+void CameraController::onStart() {
+  if (!controlledCamera) controlledCamera = getComponent<Camera>();
+  if (!controlledCamera) {
+    controlledCamera = scene().mainCamera();
+    engine().log().warning("There's no camera attached/assigned for CameraController component of " + node().name() +
+                           ". We'll use first found Main Camera.");
+  }
+  if (!controlledCamera) {
+    engine().log().error("We can't find any camera in scene - please add it");
+    return;
+  }
+  cameraTransform = &controlledCamera->node();
+  initialZoom = controlledCamera->orthographicSize;
+  initialPosition = cameraTransform->position();
+  started = true;
+}
+
+Vec3 CameraController::pointerWorldPosition() const {
+  return controlledCamera->screenToWorldPoint(Vec3(engine().input().mousePosition(), 0));
+}
+
+void CameraController::onAfterUpdates() {
+  if (!controlledCamera || !cameraTransform) return;
+  Camera& cam = *controlledCamera;
+  SceneNode& camNode = *cameraTransform;
+  Engine& e = engine();
+  const Input& input = e.input();
+
+  if (!disablePanning && input.touchCount() <= 1) {
+    inMovement = false;
+    if (input.mousePressed() || oldPointerPosition == Vec3{0, 0, 1}) oldPointerPosition = pointerWorldPosition();
+    if (input.mouseHeld()) {
+      inMovement = true;
+      // Against the finger, so that the picture follows it.
+      deltaPosition = oldPointerPosition - pointerWorldPosition();
+      if (std::fabs(deltaPosition.x) > 0.001f || std::fabs(deltaPosition.y) > 0.001f) {
+        const Vec3 p = camNode.position();
+        camNode.setPosition(
+            {clamp(p.x + deltaPosition.x, initialPosition.x - panLimits.x, initialPosition.x + panLimits.x),
+             clamp(p.y + deltaPosition.y, initialPosition.y - panLimits.y, initialPosition.y + panLimits.y), p.z});
+        oldPointerPosition = pointerWorldPosition();
+      }
+    }
+  }
+
+  if (disableZooming) return;
+
+  if (input.touchCount() >= 2) {
+    oldPointerPosition = {0, 0, 1};
+    const Touch& t0 = input.touch(0);
+    const Touch& t1 = input.touch(1);
+    const float before = ((t0.position - t0.deltaPosition) - (t1.position - t1.deltaPosition)).magnitude();
+    const float now = (t0.position - t1.position).magnitude();
+    cam.orthographicSize += (before - now) * zoomSpeed / 100.0f;
+  }
+
+  if (doubleClickZooming && input.mouseReleased() && e.time().timeScale() > 0) {
+    const float now = e.time().gameTime();
+    if (doubleClickDelay > now) {
+      if (cam.orthographicSize < initialZoom) {
+        cam.orthographicSize = initialZoom;
+      } else {
+        // Zoom in on the tapped point; the next pan brings the camera back within its limits.
+        const Vec3 target = pointerWorldPosition();
+        camNode.setPosition({target.x, target.y, camNode.position().z});
+        cam.orthographicSize = initialZoom + zoomLimits.y;
+      }
+      doubleClickDelay = 0;
+    } else {
+      doubleClickDelay = now + doubleClickMaxDelay;
+    }
+  }
+
+  cam.orthographicSize = clamp(cam.orthographicSize, initialZoom + zoomLimits.y, initialZoom + zoomLimits.x);
+}
+
+void CameraController::ReturnCamera(bool resetZoom) {
+  if (!controlledCamera || !cameraTransform) return;
+  cameraTransform->setPosition(initialPosition);
+  if (resetZoom) controlledCamera->orthographicSize = initialZoom;
+}
+
+void CameraController::onDebugDraw(DebugDraw& draw) {
+  const Vec3 centre = started ? initialPosition : node().position();
+  draw.wireBox(centre, {2 * panLimits.x, 2 * panLimits.y, 0}, Rgba::blue());
+}
+
+}  // namespace tess

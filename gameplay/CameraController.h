@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Vec2.h"
+#include "core/Vec3.h"
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace tess {
+
+class Camera;
+class SceneNode;
+
+/// Pans the orthographic game camera with the pointer and zooms it with a two-finger pinch or a double
+/// tap, within limits around where the camera started. Sits on the camera's object. Its step runs after
+/// every frame step, so it sees whether the game controller let it run in the same frame.
+class CameraController : public Component {
+ public:
+  float zoomSpeed = 1;  ///< pinch sensitivity
+  /// Orthographic size relative to the starting size: x the largest offset (zoomed out), y the smallest.
+  Vec2 zoomLimits{3, -3};
+  bool doubleClickZooming = true;
+  bool disableZooming = false;  ///< no pinch, no double tap, no size limits
+  Vec2 panLimits{10, 8};        ///< largest distance from the starting position along x and y, world units
+  bool disablePanning = false;
+
+  CameraController() = default;
+  CameraController(const CameraController&) = default;
+
+  /// True while the primary button is held for panning (the last step that ran).
+  bool IsCameraMoved() const { return inMovement; }
+  /// Camera back to its starting position, and with `resetZoom` to its starting size.
+  void ReturnCamera(bool resetZoom);
+
+  Camera* GetControlledCamera() const;
+  float GetInitialZoom() const { return initialZoom; }
+  Vec3 GetInitialPosition() const { return initialPosition; }
+
+  void onStart() override;
+  void onAfterUpdates() override;
+  void onDebugDraw(DebugDraw& draw) override;
+
+ private:
+  Vec3 pointerWorldPosition() const;
+
+  Ref<Camera> controlledCamera;
+  Ref<SceneNode> cameraTransform;
+  float initialZoom = 0;
+  Vec3 initialPosition;
+  Vec3 deltaPosition;  ///< last pan step, world units
+  // (0, 0, 1) marks that no anchor is set: the next one-finger touch anchors afresh.
+  Vec3 oldPointerPosition;
+  const float doubleClickMaxDelay = 0.3f;  ///< seconds between two releases that make a double tap
+  float doubleClickDelay = 0;              ///< game time until which a release completes a double tap
+  bool inMovement = false;
+  bool started = false;
+};
+
+}  // namespace tess

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/Rgba.h"
+#include "core/Vec3.h"
+#include "platform/AudioClip.h"
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tess {
+
+class AudioSource;
+class Camera;
+class CameraController;
+class PuzzleController;
+class Renderer;
+class SceneNode;
+class UIText;
+class UIToggle;
+
+/// Runs the puzzle of a level scene: starts it each time the component becomes live, turns the player's
+/// touches into the puzzle's inputs every frame, answers what the puzzle reports with sounds and the win
+/// sequence, pauses, resets and restarts the level, plays music and keeps the level's saved state.
+///
+/// Other components swap puzzles by disabling the controller, writing `puzzle` and `background`, and
+/// enabling it again: the start runs inside that enabling call.
+class GameController : public Component {
+ public:
+  Ref<Camera> gameCamera;  ///< unset: the scene's main camera, taken when the controller starts
+  Ref<PuzzleController> puzzle;
+  Ref<Renderer> background;  ///< the finished picture behind the pieces
+  bool adjustBackground = true;
+  float backgroundTransparency = 0.1f;  ///< alpha of the background while the puzzle is unsolved
+  Ref<SceneNode> pauseUI;
+  Ref<SceneNode> winUI;
+  Ref<SceneNode> loseUI;  ///< hidden at start; while it shows, the finished picture does not fade in
+  Ref<UIText> hintCounterUI;
+  Ref<UIText> timerCounterUI;
+  Ref<UIToggle> musicToggleUI;
+  Ref<UIToggle> soundToggleUI;
+  Ref<AudioSource> musicPlayer;
+  AudioClipPtr musicMain;  ///< level music, looped
+  AudioClipPtr musicWin;
+  AudioClipPtr musicLose;
+  Ref<AudioSource> soundPlayer;
+  AudioClipPtr soundGrab;
+  AudioClipPtr soundDrop;
+  AudioClipPtr soundAssemble;
+  std::int32_t hintLimit = -1;  ///< hints a fresh or reset puzzle starts with
+  bool invertRules = false;     ///< the puzzle starts assembled; finishing neither hides it nor fades the picture in
+
+  GameController() = default;
+  GameController(const GameController&) = default;
+
+  /// Takes `_puzzle` (null: the puzzle on this object) as the active puzzle and scatters it, unless its
+  /// saved loose positions are about to be restored. False, with a warning, when there is no puzzle.
+  bool StartPuzzle(PuzzleController* _puzzle);
+  /// Starts another puzzle and installs another background, without loading progress or music.
+  void SwitchPuzzle(PuzzleController* _puzzle, Renderer* _background);
+  void Pause();
+  /// Puts every piece home, clears the saved progress and hints and scatters again; resumes a pause.
+  void ResetPuzzle();
+  /// Clears the saved progress and hints of the puzzle and reloads the scene.
+  void Restart();
+  void LoadLevel(std::int32_t _levelId);
+
+  /// Touch 0 in world space through `_camera`; without touches the position of the last touch seen by
+  /// any controller (the world origin before the first one).
+  static Vec3 GetPointerPosition(const Camera* _camera);
+  /// Change over the last frame of the signed angle between the two first touches' screen positions,
+  /// degrees; 0 with fewer than two touches.
+  float GetRotationDirection() const;
+
+  // Saved state and audio.
+  void Load();
+  void Save();
+  void LoadAudioActivity();
+  void SetMusicActive(bool _enabled);
+  void SetSoundActive(bool _enabled);
+  void PlayMusic(const AudioClipPtr& _music, bool _loop);
+  void PlayMusic(const AudioClipPtr& _music);
+  void PlaySound(const AudioClipPtr& _sound);
+
+  // The finished picture behind the pieces.
+  void PrepareBackground(Renderer* _background);
+  void AdjustBackground();
+  /// One step of the fade of the background towards full opacity.
+  void ShowBackground();
+
+  // Read-only views of the working state, for the scene's other components and for tests.
+  bool IsGameFinished() const { return gameFinished; }
+  std::int32_t GetRemainingHints() const { return remainingHints; }
+  float GetTimerTime() const { return timerTime; }
+  CameraController* GetCameraScript() const;
+  Rgba GetBackgroundColor() const { return backgroundColor; }
+  /// The pointer position shared by every controller; tests put it back between cases.
+  static Vec3 GetSharedPointerPosition() { return oldPointerPosition; }
+  static void ResetSharedPointerPosition() { oldPointerPosition = Vec3{}; }
+
+  void onLive() override;
+  void onFrame() override;
+  void onQuit() override;
+  void onSuspend() override;
+  void onDestroy() override;
+
+ private:
+  /// The key prefix of everything saved for the active puzzle: its object's name.
+  std::string saveKey() const;
+  void showHintCounter();
+  /// Saves the level's state and writes the store, when a puzzle has been started by this controller.
+  void keepProgress();
+
+  Ref<CameraController> cameraScript;
+  float timerTime = 20;  ///< seconds; nothing counts it down yet
+  bool gameFinished = false;
+  std::int32_t remainingHints = 0;
+  Rgba backgroundColor{0, 0, 0, 0};
+
+  // Shared by every controller: two controllers in one scene see the same last touch.
+  static Vec3 oldPointerPosition;
+
+  // Leaving the scene saves the level (a player going to the menu or the next level, or a phone ending a
+  // backgrounded app, must not lose it), except the reload of Restart, which cleared it on purpose, and
+  // after the quit step, which has saved already.
+  // A copy of the controller starts afresh: it has started nothing yet.
+  struct Leaving {
+    Ref<PuzzleController> startedPuzzle;
+    bool restarting = false;
+    bool quitDone = false;
+    Leaving() = default;
+    Leaving(const Leaving&) {}
+    Leaving& operator=(const Leaving&) { return *this; }
+  };
+  Leaving leaving_;
+};
+
+}  // namespace tess

@@ -1,0 +1,488 @@
+// The game controller: starting a level, reading the player's fingers, pausing, winning, resetting,
+// restarting and saving.
+#include "LevelFixture.h"
+
+#include "core/MathUtil.h"
+
+#include <algorithm>
+
+namespace tess::test {
+namespace {
+
+using Kind = RecordingAudioOutput::Kind;
+
+bool atHome(PuzzleController& p, int id) {
+  const PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(id)];
+  return distance(piece.transform->localPosition(), piece.startPosition) < 1e-4f;
+}
+
+std::vector<std::int32_t> sortedMoved(PuzzleController& p) {
+  auto v = p.movedPieces;
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// ---- The start of a level -----------------------------------------------------------------------------
+
+TEST_F(LevelTest, FirstStartScattersThePuzzleAndSetsUpTheLevel) {
+  loadLevel();
+  EXPECT_TRUE(camera().orthographic);
+  EXPECT_TRUE(puzzle().IsPrepared());
+  host.step(20);
+
+  ASSERT_EQ(puzzle().movedPieces.size(), 9u);
+  for (int id = 0; id < 9; ++id) EXPECT_FALSE(atHome(puzzle(), id)) << id;
+  EXPECT_FALSE(puzzle().invertedRules);
+
+  EXPECT_TRUE(host.log().contains(LogLevel::Message, "No saved data found for: TestPuzzle_hints"));
+  EXPECT_EQ(game().GetRemainingHints(), -1);
+  EXPECT_FALSE(node("Hints").activeSelf());
+  EXPECT_EQ(game().hintCounterUI->text, "-1");
+  for (const char* panel : {"PausePanel", "WinPanel", "LosePanel"}) EXPECT_FALSE(node(panel).activeSelf()) << panel;
+  EXPECT_TRUE(engine().input().cursorConfined());
+
+  // The players are made on the controller's own object; the level music loops.
+  ASSERT_NE(musicPlayer(), nullptr);
+  ASSERT_NE(soundPlayer(), nullptr);
+  EXPECT_NE(musicPlayer(), soundPlayer());
+  EXPECT_EQ(&musicPlayer()->node(), &game().node());
+  EXPECT_EQ(host.audio().currentClip(*musicPlayer()), "main");
+  EXPECT_TRUE(musicPlayer()->loop);
+}
+
+TEST_F(LevelTest, AudioPlayersAreMadeOnlyForTheClipsTheLevelHas) {
+  struct Case {
+    const char* name;
+    bool sound, music, loseOnly;
+  };
+  for (const Case c : {Case{"none", false, false, false}, Case{"sound only", true, false, false},
+                       Case{"lose music only", false, true, true}}) {
+    freshStart();
+    setup.audio = false;
+    setup.tweak = [c](Scene&, GameController& g, PuzzleController&) {
+      if (c.sound) g.soundDrop = clip("drop");
+      if (c.loseOnly) g.musicLose = clip("lose");
+    };
+    loadLevel();
+    EXPECT_EQ(soundPlayer() != nullptr, c.sound) << c.name;
+    EXPECT_EQ(musicPlayer() != nullptr, c.music) << c.name;
+  }
+}
+
+TEST_F(LevelTest, SavedLoosePositionsAreRestoredOnlyWhenThePuzzleKeepsThem) {
+  for (const bool keepsPositions : {true, false}) {
+    freshStart();
+    prefs().setString("TestPuzzle", "0|1|2|3|4|5|6|");
+    prefs().setString("TestPuzzle_Positions", "7/-3/0.5/0/0|8/6/-1/0/0|");
+    prefs().setInt("TestPuzzle_hints", 3);
+    setup.tweak = [keepsPositions](Scene&, GameController&, PuzzleController& p) {
+      p.enablePositionSaving = keepsPositions;
+    };
+    startLevel();
+
+    EXPECT_EQ(sortedMoved(puzzle()), (std::vector<std::int32_t>{7, 8})) << keepsPositions;
+    for (int id = 0; id < 7; ++id) EXPECT_TRUE(atHome(puzzle(), id)) << id;
+    const Vec3 p7 = puzzle().pieces[7].transform->position();
+    // Kept positions come back; otherwise the loose pieces are scattered afresh.
+    EXPECT_EQ(p7 == Vec3(-3, 0.5f, 0), keepsPositions) << p7.x << ", " << p7.y;
+
+    EXPECT_EQ(game().GetRemainingHints(), 3);
+    EXPECT_TRUE(node("Hints").activeSelf());
+    EXPECT_EQ(game().hintCounterUI->text, "3");
+    EXPECT_FALSE(host.log().contains(LogLevel::Message, "No saved data found for: TestPuzzle_hints"));
+  }
+}
+
+TEST_F(LevelTest, InvertedRulesStartAssembledWithEveryPieceToPlay) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.invertRules = true; };
+  startLevel();
+  EXPECT_TRUE(puzzle().invertedRules);
+  EXPECT_EQ(puzzle().movedPieces.size(), 9u);
+  for (int id = 0; id < 9; ++id) EXPECT_TRUE(atHome(puzzle(), id)) << id;
+}
+
+TEST_F(LevelTest, WithoutAPuzzleTheControllerWarnsAndSwitchesItselfOff) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.puzzle = nullptr; };
+  loadLevel();
+  EXPECT_TRUE(host.log().contains(
+      LogLevel::Warning, "PuzzleController should be assigned to puzzle property of GameController - check Game"));
+  EXPECT_FALSE(game().enabled());
+  EXPECT_EQ(puzzle().movedPieces.size(), 0u);  // the scene's puzzle was not touched
+  host.step(3);                                // no frame step runs: nothing to fail on
+}
+
+TEST_F(LevelTest, EnablingTheControllerAgainStartsTheLevelInsideThatCall) {
+  startLevel();
+  game().setEnabled(false);
+  puzzle().ReturnAll(0);
+  ASSERT_TRUE(puzzle().movedPieces.empty());
+  node("WinPanel").setActive(true);
+  game().setEnabled(true);
+  EXPECT_EQ(puzzle().movedPieces.size(), 9u);  // scattered again, before any frame ran
+  EXPECT_FALSE(node("WinPanel").activeSelf());
+}
+
+// ---- Fingers ------------------------------------------------------------------------------------------
+
+TEST_F(LevelTest, PointerIsTheFirstTouchInWorldSpaceAndStaysWhereTheLastTouchLeftIt) {
+  startLevel();
+  EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(0, 0, 0));
+
+  host.touchDown(0, {640, 360});  // the screen's centre: the camera's position
+  host.step();
+  EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(1.5f, -1.5f, -10));
+  host.touchMove(0, {640 + 72, 360});  // 72 pixels: one world unit at this camera
+  host.step();
+  EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(2.5f, -1.5f, -10));
+  host.touchUp(0);
+  host.step(3);
+  EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(2.5f, -1.5f, -10));
+
+  // The mouse alone does not move it.
+  host.mouseMove({10, 10});
+  host.mouseDown();
+  host.step(2);
+  EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(2.5f, -1.5f, -10));
+}
+
+TEST_F(LevelTest, APieceUnderAUIElementIsNotPickedUp) {
+  setup.tweak = [](Scene& s, GameController&, PuzzleController&) {
+    SceneNode& blocker = s.createNode("Blocker");
+    blocker.addComponent<UIRect>();  // the whole screen
+    blocker.addComponent<UIImage>().raycastTarget = true;
+  };
+  startLevel();
+  const int id = puzzle().movedPieces.back();
+  const Vec3 centre = pieceCentre(id);
+
+  host.touchDown(0, toScreen(centre));
+  host.step(2);
+  EXPECT_EQ(puzzle().GetCurrentPiece(), nullptr);
+  EXPECT_EQ(count(Kind::OneShot, "grab"), 0);
+  EXPECT_NEAR(GameController::GetSharedPointerPosition().x, centre.x, 1e-3f);  // the pointer still follows
+  host.touchUp(0);
+  host.step();
+
+  node("Blocker").setActive(false);
+  host.touchDown(0, toScreen(centre));
+  host.step();
+  EXPECT_EQ(puzzle().GetCurrentPieceId(), id);
+  EXPECT_EQ(count(Kind::OneShot, "grab"), 1);
+}
+
+TEST_F(LevelTest, APanningFingerPicksNothingUpAndAHeldPieceStopsTheCamera) {
+  setup.cameraController = true;
+  startLevel();
+  CameraController* cam = game().GetCameraScript();
+  ASSERT_NE(cam, nullptr);
+
+  // Pan from empty space above the puzzle, then slide onto a loose piece.
+  const Vec2 empty = toScreen({1.5f, 3});
+  host.touchDown(0, empty);
+  host.step();
+  host.touchMove(0, empty + Vec2{0, -20});
+  host.step();
+  ASSERT_TRUE(cam->IsCameraMoved());
+  const int id = puzzle().movedPieces.back();
+  host.touchMove(0, toScreen(pieceCentre(id)));
+  host.step(2);
+  EXPECT_EQ(puzzle().GetCurrentPiece(), nullptr);
+  EXPECT_TRUE(cam->enabled());
+  host.touchUp(0);
+  host.step();
+
+  // A fresh touch on the piece holds it; the camera stays where it is while the piece is dragged.
+  const Vec3 camBefore = camera().node().position();
+  host.touchDown(0, toScreen(pieceCentre(id)));
+  host.step();
+  ASSERT_EQ(puzzle().GetCurrentPieceId(), id);
+  EXPECT_FALSE(cam->enabled());
+  host.touchMove(0, toScreen(pieceCentre(id)) + Vec2{100, 50});
+  host.step(3);
+  EXPECT_EQ(camera().node().position(), camBefore);
+  host.touchUp(0);
+  host.step();
+  EXPECT_TRUE(cam->enabled());
+}
+
+TEST_F(LevelTest, RotationIsTheChangeOfTheAngleBetweenTheTwoFingersScreenPositions) {
+  struct Case {
+    const char* name;
+    int fingers;
+    Vec2 p0, p0Next, p1, p1Next;
+    float expected;
+  };
+  const Case cases[] = {
+      {"one finger moving", 1, {100, 0}, {300, 200}, {}, {}, 0},
+      {"two still fingers", 2, {100, 0}, {100, 0}, {0, 100}, {0, 100}, 0},
+      {"second finger turns on", 2, {100, 0}, {100, 0}, {0, 100}, {-100, 100}, 45},
+      {"second finger turns back", 2, {100, 0}, {100, 0}, {-100, 100}, {0, 100}, -45},
+      // Both vectors turn the same way: the angle between them stays.
+      {"both turn together", 2, {100, 0}, {0, 100}, {0, 100}, {-100, 0}, 0},
+  };
+  startLevel();
+  for (const Case& c : cases) {
+    host.touchDown(0, c.p0);
+    if (c.fingers > 1) host.touchDown(1, c.p1);
+    host.step();
+    EXPECT_FLOAT_EQ(game().GetRotationDirection(), 0) << c.name << " (fingers just down)";
+    host.touchMove(0, c.p0Next);
+    if (c.fingers > 1) host.touchMove(1, c.p1Next);
+    host.step();
+    EXPECT_NEAR(game().GetRotationDirection(), c.expected, 1e-3f) << c.name;
+    host.touchUp(0);
+    host.touchUp(1);
+    host.step();
+  }
+}
+
+TEST_F(LevelTest, TwoFingersTurnTheHeldPiece) {
+  setup.tweak = [](Scene&, GameController&, PuzzleController& p) {
+    p.randomizeRotation = true;
+    p.dragTiltSpeed = 0;
+  };
+  startLevel();
+  const int id = puzzle().movedPieces.back();
+  const Vec2 at = toScreen(pieceCentre(id));
+  host.touchDown(0, at);
+  host.touchDown(1, at + Vec2{0, 100});
+  host.step();
+  ASSERT_EQ(puzzle().GetCurrentPieceId(), id);
+  const float before = puzzle().pieces[static_cast<std::size_t>(id)].transform->rotation().eulerAngles().z;
+  // Finger 1 moves so that the angle from finger 0's position to finger 1's grows.
+  const Vec2 p0 = at, p1 = at + Vec2{0, 100}, p1Next = at + Vec2{-60, 100};
+  const float amount = signedAngle(p0, p1Next) - signedAngle(p0, p1);
+  ASSERT_GT(std::fabs(amount), 1.0f);
+  host.touchMove(1, p1Next);
+  host.step();
+  const float after = puzzle().pieces[static_cast<std::size_t>(id)].transform->rotation().eulerAngles().z;
+  EXPECT_NEAR(deltaAngle(before, after), puzzle().rotationSpeed * amount / 60.0f, 0.05f);
+}
+
+// ---- Pause ----------------------------------------------------------------------------------------------
+
+TEST_F(LevelTest, EscapePausesAndResumes) {
+  startLevel();
+  host.releaseKey(Key::Escape);
+  host.step();
+  EXPECT_EQ(engine().time().timeScale(), 0);
+  EXPECT_TRUE(node("PausePanel").activeSelf());
+  EXPECT_FALSE(engine().input().cursorConfined());
+
+  // Nothing can be picked up during the pause.
+  const int id = puzzle().movedPieces.back();
+  host.touchDown(0, toScreen(pieceCentre(id)));
+  host.step(2);
+  EXPECT_EQ(puzzle().GetCurrentPiece(), nullptr);
+  host.touchUp(0);
+  host.step();
+
+  host.releaseKey(Key::Escape);
+  host.step();
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_FALSE(node("PausePanel").activeSelf());
+  EXPECT_TRUE(engine().input().cursorConfined());
+}
+
+TEST_F(LevelTest, ResetDuringAPauseScattersAgainAndResumesWithThePanelStillShown) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.hintLimit = 2; };
+  startLevel();
+  puzzle().ReturnPiece(puzzle().movedPieces.front(), 0);
+  puzzle().ReturnPiece(puzzle().movedPieces.front(), 0);
+  ASSERT_EQ(puzzle().movedPieces.size(), 7u);
+  puzzle().SaveProgress("TestPuzzle");
+
+  game().Pause();
+  game().ResetPuzzle();
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_TRUE(node("PausePanel").activeSelf());
+  EXPECT_EQ(puzzle().movedPieces.size(), 9u);
+  EXPECT_EQ(prefs().getString("TestPuzzle", "absent"), "");
+  EXPECT_FALSE(prefs().hasKey("TestPuzzle_Positions"));
+  EXPECT_EQ(prefs().getInt("TestPuzzle_hints", -99), 2);
+  EXPECT_EQ(game().GetRemainingHints(), 2);
+  EXPECT_TRUE(node("Hints").activeSelf());
+  EXPECT_EQ(game().hintCounterUI->text, "2");
+}
+
+// ---- Winning --------------------------------------------------------------------------------------------
+
+TEST_F(LevelTest, TheWinSequenceShowsTheFinishedPicture) {
+  struct Case {
+    const char* name;
+    bool background, invert, loseShown;
+    bool piecesHidden;
+    bool fades;
+  };
+  for (const Case c :
+       {Case{"normal", true, false, false, true, true}, Case{"no background", false, false, false, false, false},
+        Case{"inverted rules", true, true, false, false, false},
+        Case{"lose panel shown", true, false, true, true, false}}) {
+    freshStart();
+    setup.background = c.background;
+    setup.tweak = [c](Scene&, GameController& g, PuzzleController&) { g.invertRules = c.invert; };
+    startLevel();
+    host.audio().clear();
+    puzzle().ReturnAll(0);
+    host.step();  // the puzzle reports completion
+
+    EXPECT_TRUE(game().IsGameFinished()) << c.name;
+    EXPECT_TRUE(node("WinPanel").activeSelf()) << c.name;
+    EXPECT_EQ(host.audio().currentClip(*musicPlayer()), "win") << c.name;
+    EXPECT_FALSE(musicPlayer()->loop) << c.name;
+    EXPECT_EQ(puzzle().pieces[0].transform->activeSelf(), !c.piecesHidden) << c.name;
+
+    if (c.loseShown) node("LosePanel").setActive(true);
+    host.step(60);
+    EXPECT_EQ(count(Kind::Play, "win"), 1) << c.name << ": the finished puzzle is not played on";
+    if (!c.background) continue;
+    Renderer& bg = *game().background;
+    const float alpha = bg.material().color.a;
+    if (c.fades) {
+      EXPECT_NEAR(alpha, 0.67f, 0.01f) << c.name;
+      EXPECT_LT(alpha, 1.0f) << c.name;
+    } else {
+      EXPECT_FLOAT_EQ(alpha, 0.1f) << c.name;
+    }
+    EXPECT_TRUE(bg.hasOwnMaterial()) << c.name;
+    EXPECT_FLOAT_EQ(Material::defaultSprite()->color.a, 1.0f) << c.name << ": other sprites keep their colour";
+  }
+}
+
+TEST_F(LevelTest, TheFadeStandsStillDuringAPause) {
+  setup.background = true;
+  startLevel();
+  puzzle().ReturnAll(0);
+  host.step(10);
+  const float alpha = game().background->material().color.a;
+  game().Pause();
+  host.step(30);
+  EXPECT_FLOAT_EQ(game().background->material().color.a, alpha);
+}
+
+// ---- Restart, level loads, saving ---------------------------------------------------------------------
+
+TEST_F(LevelTest, RestartClearsTheSavedProgressAndReloadsTheLevel) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.hintLimit = 4; };
+  startLevel();
+  // Some progress, saved as a level left earlier would have it.
+  puzzle().ReturnPiece(puzzle().movedPieces.front(), 0);
+  puzzle().SaveProgress("TestPuzzle");
+  prefs().setInt("TestPuzzle_hints", 1);
+  prefs().setFloat("TestPuzzle_timer", 7.5f);
+  GameController* before = &game();
+
+  game().Pause();
+  game().Restart();
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_EQ(prefs().getString("TestPuzzle", "absent"), "");
+  EXPECT_FALSE(prefs().hasKey("TestPuzzle_Positions"));
+  EXPECT_EQ(prefs().getInt("TestPuzzle_hints"), 4);
+  EXPECT_FLOAT_EQ(prefs().getFloat("TestPuzzle_timer"), 7.5f);
+
+  host.step();  // the reload happens at the end of the frame
+  EXPECT_EQ(host.scene().path(), "Level");
+  EXPECT_NE(&game(), before);
+  // Leaving by the reload saved nothing: the level starts from scratch.
+  EXPECT_EQ(prefs().getString("TestPuzzle", "absent"), "");
+  host.step(20);
+  EXPECT_EQ(puzzle().movedPieces.size(), 9u);
+  EXPECT_EQ(game().GetRemainingHints(), 4);
+}
+
+TEST_F(LevelTest, LoadLevelResumesTimeAndLoadsByBuildIndex) {
+  startLevel();
+  game().Pause();
+  game().LoadLevel(0);
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  host.step();
+  EXPECT_EQ(host.scene().path(), "Menu");
+}
+
+TEST_F(LevelTest, SaveWritesProgressHintsAndTheTimer) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.hintLimit = 3; };
+  startLevel();
+  puzzle().ReturnPiece(4, 0);
+  host.step(40);
+  game().Save();
+  EXPECT_EQ(prefs().getString("TestPuzzle"), "4|");
+  EXPECT_TRUE(prefs().hasKey("TestPuzzle_Positions"));
+  EXPECT_EQ(prefs().getInt("TestPuzzle_hints"), 3);
+  EXPECT_FLOAT_EQ(prefs().getFloat("TestPuzzle_timer"), 20 - engine().time().gameTime());
+
+  // More than 20 seconds of play: the value goes below zero. Paused time does not count.
+  game().Pause();
+  host.step(600);
+  game().Save();
+  EXPECT_FLOAT_EQ(prefs().getFloat("TestPuzzle_timer"), 20 - engine().time().gameTime());
+  EXPECT_GT(prefs().getFloat("TestPuzzle_timer"), 0);
+  game().Pause();
+  host.step(1200);
+  game().Save();
+  EXPECT_LT(prefs().getFloat("TestPuzzle_timer"), 0);
+}
+
+// ---- Music and sounds ----------------------------------------------------------------------------------
+
+TEST_F(LevelTest, MusicSwitchStopsAndRestartsTheLevelMusicAndIsShared) {
+  startLevel();
+  AudioSource& music = *musicPlayer();
+  game().SetMusicActive(false);
+  EXPECT_FALSE(music.enabled());
+  EXPECT_FALSE(music.isPlaying());
+  EXPECT_FALSE(game().musicToggleUI->isOn());
+  EXPECT_EQ(prefs().getInt("MusicPlayer", -1), 0);
+  game().PlayMusic(game().musicWin, false);
+  EXPECT_FALSE(music.isPlaying()) << "a switched-off player plays nothing";
+
+  game().SetMusicActive(true);
+  EXPECT_EQ(host.audio().currentClip(music), "main");
+  EXPECT_TRUE(music.loop);
+  EXPECT_EQ(prefs().getInt("MusicPlayer", -1), 1);
+
+  // Switched off here (or in the menu), it stays off in the next level.
+  game().SetMusicActive(false);
+  host.audio().clear();
+  loadLevel();
+  EXPECT_FALSE(musicPlayer()->enabled());
+  EXPECT_FALSE(game().musicToggleUI->isOn());
+  EXPECT_EQ(count(Kind::Play, "main"), 0);
+}
+
+TEST_F(LevelTest, SoundSwitchSilencesThePieceSounds) {
+  startLevel();
+  game().PlaySound(game().soundGrab);
+  game().PlaySound(game().soundDrop);
+  EXPECT_EQ(count(Kind::OneShot, "grab"), 1);
+  EXPECT_EQ(count(Kind::OneShot, "drop"), 1) << "two sounds asked in one frame both play";
+
+  game().SetSoundActive(false);
+  EXPECT_FALSE(soundPlayer()->enabled());
+  EXPECT_FALSE(game().soundToggleUI->isOn());
+  EXPECT_EQ(prefs().getInt("SoundPlayer", -1), 0);
+  host.touchDown(0, toScreen(pieceCentre(puzzle().movedPieces.back())));
+  host.step();
+  ASSERT_NE(puzzle().GetCurrentPiece(), nullptr);
+  EXPECT_EQ(count(Kind::OneShot, "grab"), 1);
+  host.touchUp(0);
+  host.step();
+
+  // The stored switch is applied at the next start, and the toggle shows it.
+  prefs().setInt("SoundPlayer", 1);
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.soundToggleUI->isOnField = false; };
+  loadLevel();
+  EXPECT_TRUE(soundPlayer()->enabled());
+  EXPECT_TRUE(game().soundToggleUI->isOn());
+}
+
+TEST_F(LevelTest, SwitchesWithoutPlayersStoreNothing) {
+  setup.audio = false;
+  loadLevel();
+  game().SetMusicActive(false);
+  game().SetSoundActive(false);
+  EXPECT_FALSE(prefs().hasKey("MusicPlayer"));
+  EXPECT_FALSE(prefs().hasKey("SoundPlayer"));
+}
+
+}  // namespace
+}  // namespace tess::test
