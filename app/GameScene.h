@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/TextureImage.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tess {
+class Engine;
+class Log;
+class Scene;
+class SceneNode;
+class GameController;
+class RuntimeGeneration;
+class PuzzleGenerator_Runtime;
+class UIImage;
+class UIText;
+}  // namespace tess
+
+namespace tess::app {
+
+/// Where the game's files are: the knob shape and sources list beside the code, the painted pictures and
+/// synthesised sounds in the build folder (the environment variable TESSARINE_ASSETS overrides that one).
+struct Assets {
+  std::filesystem::path sourceDir;
+  std::filesystem::path buildDir;
+
+  struct Picture {
+    std::string title;
+    std::filesystem::path file;
+  };
+  std::vector<Picture> pictures() const;
+  std::filesystem::path knob() const { return sourceDir / "knob.png"; }
+  std::filesystem::path sound(const std::string& name) const { return buildDir / "sounds" / (name + ".wav"); }
+
+  static Assets locate();
+};
+
+struct GameSettings {
+  std::string picture;  ///< a path or an address to start straight into; empty: the picture chooser
+  int cols = 4;
+  int rows = 3;
+  bool shadows = true;
+};
+
+/// The front of the game until levels exist: choose one of the bundled pictures, a dropped file or a
+/// pasted address, set columns and rows, press Generate, play. Holds the choice and drives the
+/// generation front end.
+class PicturePicker : public Component {
+ public:
+  Ref<RuntimeGeneration> front;
+  Ref<GameController> game;
+  Ref<SceneNode> setupPanel;
+  Ref<SceneNode> pausePanel;
+  Ref<SceneNode> winPanel;
+  Ref<SceneNode> resetPanel;
+  Ref<UIText> sourceLabel;
+  std::vector<TexturePtr> pictures;
+  std::vector<std::string> titles;
+  std::vector<Ref<UIImage>> frames;  ///< the highlight behind each bundled picture's button
+  bool generateAtStart = false;
+
+  void Choose(std::int32_t index);
+  /// A file path or an http://, https:// or file:// address.
+  void ChooseExternal(const std::string& pathOrAddress);
+  void Generate();
+  void ShowSetup();
+  void ShowReset(bool show);
+
+  int chosen() const { return chosen_; }
+  const std::string& external() const { return external_; }
+
+  void onStart() override;
+
+ private:
+  void refresh();
+  int chosen_ = 0;
+  std::string external_;
+};
+
+/// Builds the game scene into `scene`.
+void buildGameScene(Scene& scene, const Assets& assets, const GameSettings& settings);
+/// Registers the game scene as "game" and puts it first in the build list.
+void registerGameScene(Engine& engine, Assets assets, GameSettings settings);
+
+/// An address the platform's picture request understands: kept when it has a scheme, else a file://
+/// address of the absolute path.
+std::string toAddress(const std::string& pathOrAddress);
+
+}  // namespace tess::app

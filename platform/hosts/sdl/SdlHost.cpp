@@ -1,0 +1,392 @@
+#include "platform/hosts/sdl/SdlHost.h"
+
+#include "platform/DataFolder.h"
+#include "platform/PrefsStore.h"
+#include "platform/hosts/sdl/SdlAudio.h"
+#include "platform/hosts/sdl/SdlRenderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#if __has_include("platform/services/NetRequestService.h")
+#include "platform/services/NetRequestService.h"
+#define TESS_SDL_HAS_NET 1
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace tess::sdl {
+
+SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
+  Log& log = engine_.log();
+  log.setEcho(true);
+  if (options_.offscreen) {
+    // Nothing here may reach for a display or a sound card.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (options_.fixedFrameTime <= 0) options_.fixedFrameTime = 1.0f / 60.0f;
+  }
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse is a mouse; PointerFeed makes it a finger
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    log.error(std::string("The window system did not start: ") + SDL_GetError());
+    return;
+  }
+  sdlStarted_ = true;
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) log.warning(std::string("No UI text: ") + TTF_GetError());
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+  const int w = std::max(1, options_.width), h = std::max(1, options_.height);
+  if (options_.offscreen) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  } else {
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer_) {
+        log.warning(std::string("No GPU renderer, drawing in software: ") + SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      }
+    }
+  }
+  if (!renderer_) {
+    log.error(std::string("Cannot draw: ") + SDL_GetError());
+    return;
+  }
+  drawer_ = std::make_unique<SdlRenderer>(renderer_, log);
+
+  // Services.
+  std::filesystem::path root = options_.dataRoot.empty() ? DataFolder::defaultDesktopRoot() : options_.dataRoot;
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  engine_.setDataFolder(std::make_unique<DataFolder>(root));
+  engine_.setPrefs(std::make_unique<PrefsStore>(root / "prefs.store", &log));
+  if (options_.sound) {
+    auto audio = std::make_unique<SdlAudio>(log);
+    audio_ = audio.get();
+    engine_.setAudio(std::move(audio));
+  } else {
+    engine_.setAudio(std::make_unique<RecordingAudioOutput>());
+  }
+
+#ifdef TESS_SDL_HAS_NET
+  engine_.setRequests(std::make_unique<NetRequestService>());
+#endif
+
+  float dpi = 96;
+  if (window_ && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0)
+    engine_.screen().dpi = dpi;
+  int ow = w, oh = h;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  engine_.screen().width = ow;
+  engine_.screen().height = oh;
+  engine_.drawHook = [this] { drawer_->draw(engine_); };
+  lastCounter_ = SDL_GetPerformanceCounter();
+}
+
+SdlHost::~SdlHost() {
+  shutdown();
+  engine_.drawHook = nullptr;
+  drawer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) {
+    IMG_Quit();
+    if (TTF_WasInit() > 0) TTF_Quit();
+    SDL_Quit();
+  }
+}
+
+void SdlHost::shutdown() {
+  if (shutDown_ || !ok()) return;
+  shutDown_ = true;
+  engine_.quit();
+  if (!engine_.prefs().save()) engine_.log().warning("The game's settings and progress could not be saved");
+}
+
+void SdlHost::setScript(std::vector<ScriptCommand> script) {
+  script_ = std::move(script);
+  scriptNext_ = 0;
+  scriptBase_ = frameIndex_;
+}
+
+Vec2 SdlHost::windowToPixels(float x, float y) const {
+  // Mouse events come in window points; the engine works in drawable pixels with y up.
+  int ww = options_.width, wh = options_.height;
+  if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+  int pw = ww, ph = wh;
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const float sx = static_cast<float>(pw) / static_cast<float>(std::max(1, ww));
+  const float sy = static_cast<float>(ph) / static_cast<float>(std::max(1, wh));
+  return {x * sx, static_cast<float>(ph) - y * sy};
+}
+
+void SdlHost::pollEvents() {
+  SDL_Event e;
+  const float W = static_cast<float>(engine_.screen().width), H = static_cast<float>(engine_.screen().height);
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        running_ = false;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        engine_.suspend();
+        engine_.prefs().save();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          engine_.suspend();
+          engine_.prefs().save();
+        }
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          if (onFileDropped) onFileDropped(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+          if (char* text = SDL_GetClipboardText()) {
+            if (onTextPasted && *text) onTextPasted(text);
+            SDL_free(text);
+          }
+        }
+        break;
+      case SDL_KEYUP:
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK:
+            pointers_.releaseKey(Key::Escape);
+            break;
+          case SDLK_F1:
+            drawer_->debugOverlay = !drawer_->debugOverlay;
+            pointers_.releaseKey(Key::F1);
+            break;
+          case SDLK_F2:
+            pointers_.releaseKey(Key::F2);
+            break;
+          case SDLK_F3:
+            pointers_.releaseKey(Key::F3);
+            break;
+          case SDLK_SPACE:
+            pointers_.releaseKey(Key::Space);
+            break;
+          case SDLK_RETURN:
+            pointers_.releaseKey(Key::Enter);
+            break;
+          default:
+            break;
+        }
+        break;
+      // A finger also arrives as a synthetic mouse event; only the finger event counts.
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          pointers_.mouseMove(windowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID) {
+          pointers_.mouseMove(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          if (e.button.button == SDL_BUTTON_LEFT) pointers_.leftButton(down);
+          if (e.button.button == SDL_BUTTON_RIGHT) pointers_.rightButton(down);
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+          const float steps = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+          if (steps != 0) pointers_.wheel(steps);
+        }
+        break;
+      case SDL_FINGERDOWN:
+        pointers_.fingerDown(static_cast<std::int64_t>(e.tfinger.fingerId), {e.tfinger.x * W, (1 - e.tfinger.y) * H});
+        break;
+      case SDL_FINGERMOTION:
+        pointers_.fingerMove(static_cast<std::int64_t>(e.tfinger.fingerId), {e.tfinger.x * W, (1 - e.tfinger.y) * H});
+        break;
+      case SDL_FINGERUP:
+        pointers_.fingerUp(static_cast<std::int64_t>(e.tfinger.fingerId));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlHost::applyScript() {
+  const int local = frameIndex_ - scriptBase_;
+  while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= local) {
+    const ScriptCommand& c = script_[scriptNext_];
+    if (c.frame < local) {  // screenshots and the end of the previous frame were handled there
+      ++scriptNext_;
+      continue;
+    }
+    switch (c.kind) {
+      case ScriptCommand::Kind::Down:
+        pointers_.scriptDown(c.id, c.position);
+        break;
+      case ScriptCommand::Kind::Move:
+        pointers_.scriptMove(c.id, c.position);
+        break;
+      case ScriptCommand::Kind::Up:
+        pointers_.scriptUp(c.id);
+        break;
+      case ScriptCommand::Kind::Mouse:
+        pointers_.mouseMove(c.position);
+        break;
+      case ScriptCommand::Kind::MouseDown:
+        pointers_.leftButton(true);
+        break;
+      case ScriptCommand::Kind::MouseUp:
+        pointers_.leftButton(false);
+        break;
+      case ScriptCommand::Kind::KeyEscape:
+        pointers_.releaseKey(Key::Escape);
+        break;
+      case ScriptCommand::Kind::Screenshot:
+      case ScriptCommand::Kind::End:
+        break;  // after the frame is drawn
+    }
+    ++scriptNext_;
+  }
+}
+
+bool SdlHost::frame() {
+  if (!ok() || !running_) return false;
+  pollEvents();
+  if (!running_) return false;
+
+  // The engine's screen follows the drawable size (a resize, a move to a denser display).
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  if (ow > 0 && oh > 0) {
+    engine_.screen().width = ow;
+    engine_.screen().height = oh;
+  }
+
+  const std::size_t firstCommand = scriptNext_;
+  applyScript();
+  pointers_.buildFrame(engine_.input().state());
+
+  float dt = options_.fixedFrameTime;
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (dt <= 0) {
+    dt = static_cast<float>(static_cast<double>(now - lastCounter_) /
+                            static_cast<double>(SDL_GetPerformanceFrequency()));
+    dt = std::clamp(dt, 0.0f, 0.25f);  // a stall (a dragged window, a breakpoint) is not a leap in game time
+  }
+  lastCounter_ = now;
+  engine_.frame(dt);
+
+  // Scripted screenshots and the script's end belong to the frame just drawn.
+  const int local = frameIndex_ - scriptBase_;
+  for (std::size_t i = firstCommand; i < scriptNext_; ++i) {
+    const ScriptCommand& c = script_[i];
+    if (c.frame != local) continue;
+    if (c.kind == ScriptCommand::Kind::Screenshot && !saveScreenshot(c.file))
+      engine_.log().error("Cannot write the screenshot " + c.file);
+    if (c.kind == ScriptCommand::Kind::End) endAfterFrame_ = true;
+  }
+  SDL_RenderPresent(renderer_);
+  if (audio_) audio_->tick();
+
+  const bool confine = engine_.input().cursorConfined();
+  if (window_ && confine != grabbed_) {
+    SDL_SetWindowGrab(window_, confine ? SDL_TRUE : SDL_FALSE);
+    grabbed_ = confine;
+  }
+  ++frameIndex_;
+  if (engine_.quitRequested() || endAfterFrame_ || (frameLimit_ > 0 && frameIndex_ >= frameLimit_)) running_ = false;
+  return running_;
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+void browserFrame(void* host) {
+  auto* h = static_cast<SdlHost*>(host);
+  if (!h->frame()) {
+    h->shutdown();
+    emscripten_cancel_main_loop();
+  }
+}
+}  // namespace
+#endif
+
+void SdlHost::run() {
+#ifdef __EMSCRIPTEN__
+  emscripten_set_main_loop_arg(browserFrame, this, 0, 1);
+#else
+  while (frame()) {
+  }
+  shutdown();
+#endif
+}
+
+TexturePtr SdlHost::capture() const {
+  if (!renderer_) return nullptr;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  TexturePtr t = TextureImage::create(w, h);
+  if (!t) return nullptr;
+  std::vector<Rgba8> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rows.data(), w * 4) != 0) return nullptr;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(t->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                rows.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w),
+                static_cast<std::size_t>(w) * sizeof(Rgba8));
+  return t;
+}
+
+bool SdlHost::saveScreenshot(const std::string& path) const {
+  if (!renderer_) return false;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  std::vector<Rgba8> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rows.data(), w * 4) != 0) return false;
+  for (auto& p : rows) p.a = 255;  // a screenshot is opaque whatever the last blend left in alpha
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+TexturePtr loadPictureFile(const std::string& path, Log& log) {
+  SDL_Surface* raw = IMG_Load(path.c_str());
+  if (!raw) {
+    log.warning("Cannot read the picture " + path + ": " + IMG_GetError());
+    return nullptr;
+  }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!s) return nullptr;
+  TexturePtr t = TextureImage::create(s->w, s->h);
+  if (t) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y)
+      std::memcpy(t->data() + static_cast<std::size_t>(s->h - 1 - y) * static_cast<std::size_t>(s->w),
+                  static_cast<const std::uint8_t*>(s->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(s->pitch),
+                  static_cast<std::size_t>(s->w) * 4);
+    SDL_UnlockSurface(s);
+    t->name = std::filesystem::path(path).stem().string();
+    t->apply();
+  }
+  SDL_FreeSurface(s);
+  return t;
+}
+
+}  // namespace tess::sdl

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/Engine.h"
+#include "platform/hosts/sdl/InputScript.h"
+#include "platform/hosts/sdl/PointerFeed.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess::sdl {
+
+class SdlAudio;
+class SdlRenderer;
+
+struct SdlHostOptions {
+  /// No window and no GPU: the software renderer draws into a surface; frames advance by
+  /// `fixedFrameTime`; sound goes to a silent device.
+  bool offscreen = false;
+  int width = 1280;  ///< window (or surface) size in pixels
+  int height = 720;
+  std::string title = "Tessarine";
+  /// Where prefs and the game's files live; empty: the per-user folder of the desktop game.
+  std::filesystem::path dataRoot;
+  bool sound = true;
+  /// Seconds each frame advances; 0: the real time between displayed frames. Offscreen default: 1/60.
+  float fixedFrameTime = 0;
+};
+
+/// The device host on SDL2: a resizable, high-DPI window with vsync (or an offscreen surface), the
+/// engine's frame driven once per displayed frame, touch, mouse and keys fed in as the engine's input,
+/// sound through the mixer, and the scene drawn at the frame's draw moment.
+///
+/// The loop body is `frame()`, one call per displayed frame, so that a browser's main loop can drive it.
+class SdlHost {
+ public:
+  explicit SdlHost(SdlHostOptions options = {});
+  ~SdlHost();
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  /// False when the window or renderer could not be made (the reason is in the log).
+  bool ok() const { return renderer_ != nullptr; }
+  Engine& engine() { return engine_; }
+  Log& log() { return engine_.log(); }
+  PointerFeed& pointers() { return pointers_; }
+  SdlRenderer& renderer() { return *drawer_; }
+  SdlAudio* audio() { return audio_; }
+  const SdlHostOptions& options() const { return options_; }
+
+  /// Plays `script` from the next frame on: its frame numbers count from there.
+  void setScript(std::vector<ScriptCommand> script);
+  /// Stops after this many frames (0: no limit).
+  void setFrameLimit(int frames) { frameLimit_ = frames; }
+
+  /// One displayed frame: device events → input → `Engine::frame` (drawing at its draw moment) →
+  /// scripted screenshots → present. False once the application should end.
+  bool frame();
+  /// Runs frames until the application ends (the browser build hands `frame` to the page's loop).
+  void run();
+  /// The application ends: quit steps, then prefs saved. Runs once; the destructor calls it too.
+  void shutdown();
+
+  /// A file dropped on the window, and text pasted with Ctrl+V (a picture's path or address).
+  std::function<void(const std::string&)> onFileDropped;
+  std::function<void(const std::string&)> onTextPasted;
+
+  int framesRun() const { return frameIndex_; }
+  /// The last drawn frame, read back from the renderer (bottom row first, like every texture).
+  TexturePtr capture() const;
+  bool saveScreenshot(const std::string& path) const;
+
+ private:
+  void pollEvents();
+  void applyScript();
+  Vec2 windowToPixels(float x, float y) const;
+
+  SdlHostOptions options_;
+  Engine engine_;
+  PointerFeed pointers_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // offscreen target
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> drawer_;
+  SdlAudio* audio_ = nullptr;  // owned by the engine
+  std::vector<ScriptCommand> script_;
+  std::size_t scriptNext_ = 0;
+  int scriptBase_ = 0;
+  int frameLimit_ = 0;
+  int frameIndex_ = 0;
+  bool running_ = true;
+  bool endAfterFrame_ = false;
+  bool shutDown_ = false;
+  bool grabbed_ = false;
+  bool sdlStarted_ = false;
+  std::uint64_t lastCounter_ = 0;
+};
+
+/// Reads a PNG or JPEG file into a texture (bottom row first), named after the file; null, with a
+/// warning, when it cannot be read.
+TexturePtr loadPictureFile(const std::string& path, Log& log);
+
+}  // namespace tess::sdl

@@ -1,0 +1,458 @@
+#include "platform/hosts/sdl/SdlRenderer.h"
+
+#include "core/MathUtil.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/UIButton.h"
+#include "platform/UIImage.h"
+#include "platform/UIRect.h"
+#include "platform/UISlider.h"
+#include "platform/UIText.h"
+#include "platform/UIToggle.h"
+#include "platform/hosts/sdl/TextCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tess::sdl {
+
+namespace {
+
+constexpr std::uint32_t kHostMagic = 0x54534458;  // marks hostData written by this host
+constexpr int kAtlasPageSize = 2048;
+constexpr int kAtlasMaxSide = 256;  // textures up to this size share pages; larger ones stand alone
+
+std::uint8_t channel(float c) { return TextureImage::toByte(c); }
+SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+// Copies the picture into SDL's row order (top row first), with `border` pixels of its own edge around it
+// so that filtering at a sprite's edge inside an atlas page reads the sprite, not its neighbour.
+std::vector<Rgba8> topDown(const TextureImage& t, int border) {
+  const int w = t.width(), h = t.height();
+  const int bw = w + 2 * border, bh = h + 2 * border;
+  std::vector<Rgba8> out(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+  for (int row = 0; row < bh; ++row) {
+    const int srcRow = h - 1 - clamp(row - border, 0, h - 1);
+    const Rgba8* src = t.data() + static_cast<std::size_t>(srcRow) * static_cast<std::size_t>(w);
+    Rgba8* dst = out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(bw);
+    for (int col = 0; col < bw; ++col) dst[col] = src[clamp(col - border, 0, w - 1)];
+  }
+  return out;
+}
+
+}  // namespace
+
+struct SdlRenderer::AtlasPage {
+  std::weak_ptr<Token> owner;
+  SDL_Texture* texture = nullptr;
+  int size = kAtlasPageSize;
+  int cursorX = 0, shelfY = 0, shelfH = 0;
+  int live = 0;
+
+  ~AtlasPage() {
+    if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+  }
+  bool place(int w, int h, int& x, int& y) {
+    if (w > size || h > size) return false;
+    if (cursorX + w > size) {
+      shelfY += shelfH;
+      cursorX = 0;
+      shelfH = 0;
+    }
+    if (shelfY + h > size) return false;
+    x = cursorX;
+    y = shelfY;
+    cursorX += w;
+    shelfH = std::max(shelfH, h);
+    return true;
+  }
+};
+
+/// What this host keeps in `TextureImage::hostData`: where the picture was uploaded, and which version.
+struct HostTexture {
+  std::uint32_t magic = kHostMagic;
+  std::weak_ptr<SdlRenderer::Token> owner;
+  SDL_Texture* own = nullptr;
+  std::shared_ptr<SdlRenderer::AtlasPage> page;
+  int x = 0, y = 0, w = 0, h = 0;  // the picture inside its SDL texture, top-left origin
+  std::uint64_t version = 0;
+
+  HostTexture() = default;
+  HostTexture(const HostTexture&) = delete;
+  HostTexture& operator=(const HostTexture&) = delete;
+  ~HostTexture() {
+    if (own && !owner.expired()) SDL_DestroyTexture(own);
+    // A page whose pictures have all gone starts over (a new puzzle reuses the old one's space).
+    if (page && --page->live == 0) page->cursorX = page->shelfY = page->shelfH = 0;
+  }
+};
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : renderer_(renderer), log_(log) {
+  // The software renderer reports no limit.
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    maxTextureSize_ = info.max_texture_width > 0 ? std::min(info.max_texture_width, info.max_texture_height) : 16384;
+  text_ = std::make_unique<TextCache>(renderer_, log_);
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+SDL_Texture* SdlRenderer::upload(const TextureImage& texture, HostTexture& host) {
+  ++stats_.uploads;
+  const int border = host.page ? 1 : 0;
+  const std::vector<Rgba8> pixels = topDown(texture, border);
+  SDL_Texture* target = host.page ? host.page->texture : host.own;
+  const SDL_Rect rect{host.x - border, host.y - border, host.w + 2 * border, host.h + 2 * border};
+  SDL_UpdateTexture(target, &rect, pixels.data(), rect.w * 4);
+  host.version = texture.version();
+  return target;
+}
+
+SDL_Texture* SdlRenderer::resolve(const TextureImage& texture, SDL_FRect& texels, float& pageWidth, float& pageHeight) {
+  auto* host = static_cast<HostTexture*>(texture.hostData.get());
+  if (host && (host->magic != kHostMagic || host->owner.lock() != life_)) host = nullptr;
+  if (!host) {
+    const int w = texture.width(), h = texture.height();
+    if (w > maxTextureSize_ || h > maxTextureSize_) {
+      if (tooLarge_.insert(&texture).second)
+        log_.warning("A picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                     " pixels is larger than this renderer can show");
+      return nullptr;
+    }
+    auto made = std::make_shared<HostTexture>();
+    made->owner = life_;
+    made->w = w;
+    made->h = h;
+    const bool shared = w <= kAtlasMaxSide && h <= kAtlasMaxSide && texture.wrapMode == WrapMode::Clamp &&
+                        texture.filterMode == FilterMode::Bilinear;
+    if (shared) {
+      int px = 0, py = 0;
+      std::shared_ptr<AtlasPage> page;
+      for (auto& p : pages_)
+        if (p->place(w + 2, h + 2, px, py)) {
+          page = p;
+          break;
+        }
+      if (!page) {
+        page = std::make_shared<AtlasPage>();
+        page->owner = life_;
+        page->size = std::min(kAtlasPageSize, maxTextureSize_);
+        page->texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, page->size, page->size);
+        if (page->texture) {
+          SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
+          SDL_SetTextureScaleMode(page->texture, SDL_ScaleModeLinear);
+          pages_.push_back(page);
+          if (!page->place(w + 2, h + 2, px, py)) page.reset();
+        } else {
+          page.reset();
+        }
+      }
+      if (page) {
+        made->page = page;
+        ++page->live;
+        made->x = px + 1;
+        made->y = py + 1;
+      }
+    }
+    if (!made->page) {
+      made->own = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+      if (!made->own) {
+        log_.warning(std::string("Cannot make a texture on this renderer: ") + SDL_GetError());
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(made->own, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(made->own,
+                              texture.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+    // The slot belongs to the device host by contract; the game never reads it.
+    const_cast<TextureImage&>(texture).hostData = made;
+    host = made.get();
+    upload(texture, *host);
+  } else if (host->version != texture.version()) {
+    upload(texture, *host);
+  }
+  SDL_Texture* sdlTexture = host->page ? host->page->texture : host->own;
+  const float side = host->page ? static_cast<float>(host->page->size) : 0;
+  pageWidth = host->page ? side : static_cast<float>(host->w);
+  pageHeight = host->page ? side : static_cast<float>(host->h);
+  texels = {static_cast<float>(host->x), static_cast<float>(host->y), static_cast<float>(host->w),
+            static_cast<float>(host->h)};
+  return sdlTexture;
+}
+
+void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI) {
+  if (!node.activeSelf()) return;
+  const Mat4 world = parentWorld * Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
+  bool isUI = underUI;
+  for (const auto& c : node.components()) {
+    if (!isUI && dynamic_cast<const UIRect*>(c.get())) isUI = true;
+    auto* sr = dynamic_cast<SpriteRenderer*>(c.get());
+    if (!sr || !sr->isLive() || !sr->sprite || !sr->sprite->texture) continue;
+    const Rgba color = sr->color * sr->sharedMaterial()->color;
+    if (color.a <= 0) continue;
+    const Sprite& sp = *sr->sprite;
+    if (sp.rect.width <= 0 || sp.rect.height <= 0 || sp.pixelsPerUnit <= 0) continue;
+
+    // The turned quad's four corners, projected: a tilted piece shows as the skewed shape it is.
+    const Vec3 lo = sp.localMin(), hi = sp.localMax();
+    const Vec3 local[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}};
+    DrawItem item;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    bool behind = false;
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 w = world.transformPoint(local[i]);
+      float sx, sy;
+      if (camera_ && !camera_->orthographic) {
+        const float d = w.z - camZ_;
+        if (d < camera_->nearClipPlane) behind = true;
+        const float f = 1.0f / std::max(1e-4f, d * std::tan(camera_->fieldOfView * 0.5f * kDeg2Rad));
+        sx = (w.x - camX_) * f * static_cast<float>(height_) * 0.5f + static_cast<float>(width_) * 0.5f;
+        sy = static_cast<float>(height_) * 0.5f - (w.y - camY_) * f * static_cast<float>(height_) * 0.5f;
+      } else {
+        sx = ((w.x - camX_) / halfW_ + 1.0f) * static_cast<float>(width_) * 0.5f;
+        sy = (1.0f - (w.y - camY_) / halfH_) * static_cast<float>(height_) * 0.5f;
+      }
+      item.v[i].position = {sx, sy};
+      minX = std::min(minX, sx);
+      maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy);
+      maxY = std::max(maxY, sy);
+    }
+    if (behind || maxX < 0 || maxY < 0 || minX > static_cast<float>(width_) || minY > static_cast<float>(height_))
+      continue;
+
+    SDL_FRect texels;
+    float pw = 1, ph = 1;
+    SDL_Texture* tex = resolve(*sp.texture, texels, pw, ph);
+    if (!tex) continue;
+    // Sprite rectangles count rows from the bottom; SDL's from the top.
+    const float texH = static_cast<float>(sp.texture->height());
+    const float u0 = (texels.x + sp.rect.x) / pw, u1 = (texels.x + sp.rect.x + sp.rect.width) / pw;
+    const float vTop = (texels.y + texH - (sp.rect.y + sp.rect.height)) / ph;
+    const float vBottom = (texels.y + texH - sp.rect.y) / ph;
+    item.v[0].tex_coord = {u0, vBottom};
+    item.v[1].tex_coord = {u1, vBottom};
+    item.v[2].tex_coord = {u1, vTop};
+    item.v[3].tex_coord = {u0, vTop};
+    const SDL_Color col = toColor(color);
+    for (auto& v : item.v) v.color = col;
+    item.order = sr->sortingOrder;
+    item.depth = world.m[2][3] - camZ_;
+    item.texture = tex;
+    items_.push_back(item);
+  }
+  if (isUI) uiNodes_.push_back(&node);
+  for (std::size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), world, isUI);
+}
+
+void SdlRenderer::flush(SDL_Texture* texture) {
+  if (vertices_.empty()) return;
+  SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+  ++stats_.batches;
+  vertices_.clear();
+  indices_.clear();
+}
+
+void SdlRenderer::quad(SDL_Texture* texture, const SDL_FPoint (&corners)[4], const SDL_FPoint (&uv)[4],
+                       SDL_Color color) {
+  const int base = static_cast<int>(vertices_.size());
+  for (int i = 0; i < 4; ++i) vertices_.push_back(SDL_Vertex{corners[i], color, uv[i]});
+  for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  flush(texture);
+}
+
+void SdlRenderer::solidRect(float x, float y, float w, float h, Rgba color) {
+  if (color.a <= 0 || w <= 0 || h <= 0) return;
+  const SDL_FPoint c[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+  const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  quad(nullptr, c, uv, toColor(color));
+}
+
+void SdlRenderer::outlineRect(float x, float y, float w, float h, float t, Rgba color) {
+  solidRect(x, y, w, t, color);
+  solidRect(x, y + h - t, w, t, color);
+  solidRect(x, y + t, t, h - 2 * t, color);
+  solidRect(x + w - t, y + t, t, h - 2 * t, color);
+}
+
+void SdlRenderer::drawWorld(Engine& engine) {
+  Scene& scene = engine.scene();
+  camera_ = scene.mainCamera();
+  const float aspect = static_cast<float>(width_) / static_cast<float>(std::max(1, height_));
+  camX_ = camY_ = 0;
+  camZ_ = -10;
+  halfH_ = 5;
+  Rgba clearColor{0.12f, 0.12f, 0.14f, 1};
+  if (camera_) {
+    const Vec3 p = camera_->node().position();
+    camX_ = p.x;
+    camY_ = p.y;
+    camZ_ = p.z;
+    halfH_ = std::max(1e-4f, camera_->orthographicSize);
+    clearColor = camera_->backgroundColor;
+  }
+  halfW_ = halfH_ * aspect;
+  clearColor.a = 1;
+  const SDL_Color cc = toColor(clearColor);
+  SDL_SetRenderDrawColor(renderer_, cc.r, cc.g, cc.b, 255);
+  SDL_RenderClear(renderer_);
+
+  items_.clear();
+  uiNodes_.clear();
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) collect(*scene.root(i), Mat4::identity(), false);
+
+  // Lower sorting order first; within one order farther first; ties keep the scene order.
+  std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.order != b.order) return a.order < b.order;
+    return a.depth > b.depth;
+  });
+  SDL_Texture* current = nullptr;
+  for (const DrawItem& it : items_) {
+    if (it.texture != current) {
+      flush(current);
+      current = it.texture;
+    }
+    const int base = static_cast<int>(vertices_.size());
+    for (const auto& v : it.v) vertices_.push_back(v);
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  }
+  flush(current);
+  stats_.sprites = static_cast<int>(items_.size());
+}
+
+void SdlRenderer::uiImage(SceneNode& node, float x, float y, float w, float h, Rgba tint) {
+  auto* img = node.getComponent<UIImage>();
+  if (!img || !img->isLive()) return;
+  const Rgba color = img->color * tint;
+  if (!img->sprite || !img->sprite->texture) {
+    solidRect(x, y, w, h, color);
+    return;
+  }
+  const Sprite& sp = *img->sprite;
+  SDL_FRect texels;
+  float pw = 1, ph = 1;
+  SDL_Texture* tex = resolve(*sp.texture, texels, pw, ph);
+  if (!tex) return;
+  if (img->preserveAspect && sp.rect.width > 0 && sp.rect.height > 0) {
+    const float s = std::min(w / sp.rect.width, h / sp.rect.height);
+    const float dw = sp.rect.width * s, dh = sp.rect.height * s;
+    x += (w - dw) / 2;
+    y += (h - dh) / 2;
+    w = dw;
+    h = dh;
+  }
+  const float texH = static_cast<float>(sp.texture->height());
+  const float u0 = (texels.x + sp.rect.x) / pw, u1 = (texels.x + sp.rect.x + sp.rect.width) / pw;
+  const float vTop = (texels.y + texH - (sp.rect.y + sp.rect.height)) / ph;
+  const float vBottom = (texels.y + texH - sp.rect.y) / ph;
+  const SDL_FPoint c[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+  const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+  quad(tex, c, uv, toColor(color));
+}
+
+void SdlRenderer::drawUI(Engine&) {
+  const float H = static_cast<float>(height_);
+  for (SceneNode* node : uiNodes_) {
+    auto* rect = node->getComponent<UIRect>();
+    if (!rect || !rect->isLive()) continue;
+    const RectF r = rect->screenRect();
+    const float x = r.x, y = H - r.y - r.height, w = r.width, h = r.height;
+
+    // Pressed and disabled looks tint the widget's own picture, and a disabled button greys its label.
+    Rgba tint = Rgba::white();
+    auto* button = node->getComponent<UIButton>();
+    if (button && !button->isLive()) button = nullptr;
+    if (button && !button->interactable)
+      tint = {0.55f, 0.55f, 0.55f, 0.6f};
+    else if (button && button->pressed())
+      tint = {0.7f, 0.7f, 0.7f, 1};
+    if (node->getComponent<UIImage>())
+      uiImage(*node, x, y, w, h, tint);
+    else if (button)
+      solidRect(x, y, w, h, Rgba{0.22f, 0.34f, 0.52f, 0.95f} * tint);
+
+    if (auto* toggle = node->getComponent<UIToggle>(); toggle && toggle->isLive()) {
+      const Rgba fade = toggle->interactable ? Rgba::white() : Rgba{1, 1, 1, 0.45f};
+      const float s = std::min(w, h);
+      const float bx = x, by = y + (h - s) / 2;
+      solidRect(bx, by, s, s, Rgba{0.1f, 0.1f, 0.12f, 0.85f} * fade);
+      outlineRect(bx, by, s, s, std::max(2.0f, s * 0.08f), Rgba{0.85f, 0.85f, 0.9f, 1} * fade);
+      if (toggle->isOn())
+        solidRect(bx + s * 0.25f, by + s * 0.25f, s * 0.5f, s * 0.5f, Rgba{0.35f, 0.8f, 0.45f, 1} * fade);
+    }
+    if (auto* slider = node->getComponent<UISlider>(); slider && slider->isLive()) {
+      const Rgba fade = slider->interactable ? Rgba::white() : Rgba{1, 1, 1, 0.45f};
+      const float t = std::max(4.0f, h * 0.25f);
+      const float ty = y + (h - t) / 2;
+      const float at = clamp01(slider->normalizedValue());
+      solidRect(x, ty, w, t, Rgba{0.2f, 0.2f, 0.24f, 0.9f} * fade);
+      solidRect(x, ty, w * at, t, Rgba{0.3f, 0.6f, 0.95f, 1} * fade);
+      const float hs = std::max(8.0f, h * 0.8f);
+      solidRect(x + w * at - hs / 2, y + (h - hs) / 2, hs, hs, Rgba{0.92f, 0.92f, 0.95f, 1} * fade);
+    }
+    if (auto* text = node->getComponent<UIText>(); text && text->isLive() && !text->text.empty()) {
+      Rgba color = text->color;
+      if (SceneNode* p = node->parent())
+        if (auto* pb = p->getComponent<UIButton>(); pb && !pb->interactable) color = color * Rgba{1, 1, 1, 0.5f};
+      const int px = clamp(static_cast<int>(std::lround(text->fontSize)), 4, 256);
+      const int align = text->alignment == TextAlignment::Left ? 0 : text->alignment == TextAlignment::Right ? 2 : 1;
+      const TextCache::Label label = text_->get(text->font ? text->font->path : std::string(), px, text->text, align);
+      if (!label.texture) continue;
+      // A label wider than its box is shrunk to fit rather than cut.
+      const float s = std::min({1.0f, w / static_cast<float>(label.width), h / static_cast<float>(label.height)});
+      const float lw = static_cast<float>(label.width) * s, lh = static_cast<float>(label.height) * s;
+      const float lx = align == 0 ? x : align == 2 ? x + w - lw : x + (w - lw) / 2;
+      const SDL_FRect dst{lx, y + (h - lh) / 2, lw, lh};
+      const SDL_Color c = toColor(color);
+      SDL_SetTextureColorMod(label.texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(label.texture, c.a);
+      SDL_RenderCopyF(renderer_, label.texture, nullptr, &dst);
+    }
+  }
+  text_->endFrame();
+}
+
+void SdlRenderer::drawDebug(Engine& engine) {
+  const DebugDraw& dd = engine.debugDraw();
+  auto project = [&](Vec3 w) {
+    return SDL_FPoint{((w.x - camX_) / halfW_ + 1.0f) * static_cast<float>(width_) * 0.5f,
+                      (1.0f - (w.y - camY_) / halfH_) * static_cast<float>(height_) * 0.5f};
+  };
+  for (const auto& l : dd.lines()) {
+    const SDL_Color c = toColor(l.color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    const SDL_FPoint a = project(l.from), b = project(l.to);
+    SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
+  }
+  for (const auto& b : dd.boxes()) {
+    const SDL_FPoint lo = project(b.center - b.size * 0.5f), hi = project(b.center + b.size * 0.5f);
+    const float x = std::min(lo.x, hi.x), y = std::min(lo.y, hi.y);
+    const float w = std::fabs(hi.x - lo.x), h = std::fabs(hi.y - lo.y);
+    if (b.filled) {
+      solidRect(x, y, w, h, b.color);
+    } else {
+      const SDL_Color c = toColor(b.color);
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      const SDL_FRect fr{x, y, w, h};
+      SDL_RenderDrawRectF(renderer_, &fr);
+    }
+  }
+}
+
+void SdlRenderer::draw(Engine& engine) {
+  stats_.batches = 0;
+  stats_.uploads = 0;
+  SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  width_ = std::max(1, width_);
+  height_ = std::max(1, height_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  drawWorld(engine);
+  drawUI(engine);
+  if (debugOverlay) drawDebug(engine);
+  stats_.atlasPages = static_cast<int>(pages_.size());
+}
+
+}  // namespace tess::sdl

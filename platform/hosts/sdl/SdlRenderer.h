@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/Mat4.h"
+#include "core/Rgba.h"
+#include "platform/TextureImage.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tess {
+class Engine;
+class Log;
+class SceneNode;
+class Camera;
+}  // namespace tess
+
+namespace tess::sdl {
+
+class TextCache;
+
+/// The host's draw pass over SDL's 2D renderer: the world's sprites through the main camera, then the UI,
+/// then (on request) the debug shapes. Sprites are drawn as textured, tinted quads and batched by texture;
+/// small run-time textures such as generated pieces share atlas pages so that a whole puzzle takes a few
+/// batches.
+class SdlRenderer {
+ public:
+  struct Stats {
+    int sprites = 0;  ///< sprites drawn in the last frame
+    int batches = 0;  ///< geometry submissions for them
+    int uploads = 0;  ///< textures uploaded (first seen or changed) in the last frame
+    int atlasPages = 0;
+  };
+
+  SdlRenderer(SDL_Renderer* renderer, Log& log);
+  ~SdlRenderer();
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  /// Draws the current scene of `engine` into the renderer's target (clear, world, UI, debug overlay).
+  void draw(Engine& engine);
+
+  bool debugOverlay = false;
+  const Stats& stats() const { return stats_; }
+  SDL_Renderer* sdl() const { return renderer_; }
+
+  /// The SDL texture and the texel rectangle (SDL's row order, top first) that hold `texture`,
+  /// uploading it when first seen or changed; null when it cannot be uploaded.
+  SDL_Texture* resolve(const TextureImage& texture, SDL_FRect& texels, float& pageWidth, float& pageHeight);
+
+  struct AtlasPage;
+  struct Token {};
+
+ private:
+  struct DrawItem {
+    int order;
+    float depth;
+    SDL_Texture* texture;
+    SDL_Vertex v[4];
+  };
+
+  void collect(SceneNode& node, const Mat4& parentWorld, bool underUI);
+  void drawWorld(Engine& engine);
+  void drawUI(Engine& engine);
+  void drawDebug(Engine& engine);
+  void flush(SDL_Texture* texture);
+  void quad(SDL_Texture* texture, const SDL_FPoint (&corners)[4], const SDL_FPoint (&uv)[4], SDL_Color color);
+  void solidRect(float x, float y, float w, float h, Rgba color);  // y from the top
+  void outlineRect(float x, float y, float w, float h, float thickness, Rgba color);
+  void uiImage(SceneNode& node, float x, float y, float w, float h, Rgba tint);
+  SDL_Texture* upload(const TextureImage& texture, struct HostTexture& host);
+
+  SDL_Renderer* renderer_;
+  Log& log_;
+  std::shared_ptr<Token> life_ = std::make_shared<Token>();
+  std::vector<std::shared_ptr<AtlasPage>> pages_;
+  int maxTextureSize_ = 4096;
+  std::unique_ptr<TextCache> text_;
+  std::set<const TextureImage*> tooLarge_;  // reported once each
+
+  // Per frame.
+  const Camera* camera_ = nullptr;
+  float camX_ = 0, camY_ = 0, camZ_ = 0, halfW_ = 1, halfH_ = 1;
+  int width_ = 1, height_ = 1;
+  std::vector<DrawItem> items_;
+  std::vector<SceneNode*> uiNodes_;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  Stats stats_;
+};
+
+}  // namespace tess::sdl
