@@ -1,0 +1,249 @@
+#include "generation/PuzzleGenerator_Runtime.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/SceneNode.h"
+#include "platform/Sprite.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/TextureRequest.h"
+#include "texture/TextureUtility.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace tess {
+
+TESS_COMPONENT(PuzzleGenerator_Runtime) {
+  t.field("subElement", &PuzzleGenerator_Runtime::subElement);
+  t.field("material", &PuzzleGenerator_Runtime::material);
+  t.field("cols", &PuzzleGenerator_Runtime::cols);
+  t.field("rows", &PuzzleGenerator_Runtime::rows);
+  t.field("imageScale", &PuzzleGenerator_Runtime::imageScale);
+  t.field("elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize);
+  t.field("pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit);
+  t.field("useShadows", &PuzzleGenerator_Runtime::useShadows);
+  t.field("shadowOffset", &PuzzleGenerator_Runtime::shadowOffset);
+  t.field("shadowColor", &PuzzleGenerator_Runtime::shadowColor);
+  t.field("allowedDistance", &PuzzleGenerator_Runtime::allowedDistance);
+  t.field("allowedRotation", &PuzzleGenerator_Runtime::allowedRotation);
+  t.field("randomizeRotation", &PuzzleGenerator_Runtime::randomizeRotation);
+  t.field("puzzle", &PuzzleGenerator_Runtime::puzzle);
+}
+
+namespace {
+
+constexpr int kMinGrid = 2;
+constexpr int kMaxGrid = 35;
+
+std::int32_t clampStored(std::int32_t value, std::int32_t low, std::int32_t high) {
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+/// Nearest integer, halves to the even neighbour; sizes beyond any texture collapse to 0 so that the
+/// scaling refuses them instead of overflowing.
+std::int32_t roundHalfEven(float v) {
+  const float r = std::nearbyint(v);
+  if (!(r > -1e9f && r < 1e9f)) return 0;
+  return static_cast<std::int32_t>(r);
+}
+
+TexturePtr scaled(const TextureImage& picture, float factor) {
+  return TextureUtility::Scale(picture, roundHalfEven(factor * static_cast<float>(picture.width())),
+                               roundHalfEven(factor * static_cast<float>(picture.height())));
+}
+
+void logFailure(Log& log, const char* what) { log.warning(std::string("SOMETHING WENT WRONG! \n") + what); }
+
+}  // namespace
+
+PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _image) {
+  Log& log = engine().log();
+  try {
+    if (imageScale != 1 && _image) _image = scaled(*_image, imageScale);
+  } catch (const std::exception& e) {  // a scale beyond memory
+    logFailure(log, e.what());
+    _image = nullptr;
+  }
+  puzzle.reset();
+  image = _image;
+
+  // Nothing can be cut without a knob shape; leave the scene untouched.
+  if (!subElement) {
+    log.error("PuzzleGenerator_Runtime on " + node().name() +
+              " has no knob-shape image in subElement; no puzzle was generated");
+    return nullptr;
+  }
+
+  engine().random().seed(engine().clock().millisecond());
+
+  const std::int32_t kw = subElement->width();
+  elementBaseSize = clampStored(elementBaseSize, 2 * kw, 4 * kw);
+  pixelsPerUnit = clampStored(pixelsPerUnit, 10, 1024);
+  cols = clampStored(cols, kMinGrid, kMaxGrid);
+  rows = clampStored(rows, kMinGrid, kMaxGrid);
+
+  puzzleGrid.clear();
+  puzzleGrid.shrink_to_fit();  // the old grid's masks and pieces go now, not at the end of this one
+
+  try {
+    GeneratePuzzlePieces(cols, rows, subElement, elementBaseSize, image);
+    SceneNode& root = CreateSceneObjects();
+    PuzzleController& controller = root.addComponent<PuzzleController>();
+    puzzle = Ref<PuzzleController>(&controller);
+    controller.Prepare();
+  } catch (const std::exception& e) {
+    logFailure(log, e.what());
+  }
+
+  if (PuzzleController* p = puzzle.get()) {
+    p->allowedDistance = allowedDistance;
+    p->allowedRotation = allowedRotation;
+    p->randomizeRotation = randomizeRotation;
+  }
+  return puzzle.get();
+}
+
+Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int32_t _rows,
+                                                   const TexturePtr& _subElement, std::int32_t _elementBaseSize,
+                                                   const TexturePtr& _image) {
+  if (!_image) throw std::runtime_error("There is no picture to cut");
+  const float W = static_cast<float>(_image->width());
+  const float H = static_cast<float>(_image->height());
+  const float rx = W / static_cast<float>(_cols) / static_cast<float>(elementBaseSize);
+  const float ry = H / static_cast<float>(_rows) / static_cast<float>(_elementBaseSize);
+  const Vec2 ratio{rx, ry};
+
+  const int kw = _subElement->width(), kh = _subElement->height();
+  const PixelArray topPixels = _subElement->getPixels();
+  const PixelArray leftPixels = TextureUtility::Rotate90(topPixels, kw, kh, false);
+  if (leftPixels.size() != topPixels.size()) throw std::runtime_error("The knob-shape image could not be turned");
+
+  PuzzleElement::MaskCache masks;
+  Random& random = engine().random();
+  const auto knobDirection = [&random] { return 2 * random.range(-1, 1) + 1; };
+
+  puzzleGrid.reserve(static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows));
+  for (std::int32_t y = 0; y < _rows; ++y) {
+    for (std::int32_t x = 0; x < _cols; ++x) {
+      const std::size_t here = static_cast<std::size_t>(y) * _cols + x;
+      const std::int32_t top = y == 0 ? 0 : -puzzleGrid[here - static_cast<std::size_t>(_cols)].bottom;
+      const std::int32_t left = x == 0 ? 0 : -puzzleGrid[here - 1].right;
+      const std::int32_t bottom = y == _rows - 1 ? 0 : knobDirection();
+      const std::int32_t right = x == _cols - 1 ? 0 : knobDirection();
+
+      PuzzleElement& element = puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement,
+                                                       topPixels, leftPixels, masks);
+      element.texture = ExtractFromImage(*_image, element, x, y, _elementBaseSize, ratio);
+      const float tw = static_cast<float>(element.texture->width());
+      const float th = static_cast<float>(element.texture->height());
+      element.pivot = Vec2{rx * (element.pixelOffset.x / tw), 1 - ry * (element.pixelOffset.y / th)};
+    }
+  }
+  return ratio;
+}
+
+PuzzleGenerator_Runtime::Block PuzzleGenerator_Runtime::BlockOf(const PuzzleElement& _element, int _x, int _y,
+                                                                int _elementBaseSize, Vec2 _ratio, int _pictureHeight) {
+  const float ox = _element.pixelOffset.x;
+  const float oh = _element.pixelOffset.height;
+  const float H = static_cast<float>(_pictureHeight);
+  Block b;
+  b.x = static_cast<int>((static_cast<float>(_x * _elementBaseSize) - ox) * _ratio.x);
+  b.y = static_cast<int>((H - static_cast<float>((_y + 1) * _elementBaseSize) * _ratio.y) - oh * _ratio.y);
+  b.width = static_cast<int>(_ratio.x * static_cast<float>(_element.maskWidth));
+  b.height = static_cast<int>(_ratio.y * static_cast<float>(_element.maskHeight));
+  return b;
+}
+
+TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement,
+                                                     std::int32_t _x, std::int32_t _y, std::int32_t _elementBaseSize,
+                                                     Vec2 _elementSizeRatio) {
+  const Block b = BlockOf(_puzzlElement, _x, _y, _elementBaseSize, _elementSizeRatio, _image.height());
+  const std::string where = "piece_" + std::to_string(_x) + "x" + std::to_string(_y);
+  if (b.width < 1 || b.height < 1)
+    throw std::runtime_error("The picture is too small for this grid: " + where + " would be " +
+                             std::to_string(b.width) + "x" + std::to_string(b.height) + " pixels");
+  if (b.x < 0 || b.y < 0 || b.x + b.width > _image.width() || b.y + b.height > _image.height())
+    throw std::runtime_error("The block of " + where + " lies outside the picture");
+
+  TexturePtr texture = TextureImage::create(b.width, b.height);
+  if (!texture) throw std::runtime_error("No texture could be made for " + where);
+  texture->wrapMode = WrapMode::Clamp;
+  _puzzlElement.CutFromPicture(_image, b.x, b.y, *texture);
+  return texture;
+}
+
+SceneNode& PuzzleGenerator_Runtime::CreateSceneObjects() {
+  const float ppu = static_cast<float>(pixelsPerUnit);
+  const float sx = static_cast<float>(image->width()) / static_cast<float>(cols) / ppu;
+  const float sy = static_cast<float>(image->height()) / static_cast<float>(rows) / ppu;
+
+  Scene& s = scene();
+  SceneNode& root = s.createNode("Puzzle_" + image->name + "_" + std::to_string(cols) + "x" + std::to_string(rows));
+  for (std::int32_t y = 0; y < rows; ++y) {
+    for (std::int32_t x = 0; x < cols; ++x) {
+      const PuzzleElement& element = puzzleGrid[static_cast<std::size_t>(y) * cols + x];
+      SceneNode& piece = s.createNode("piece_" + std::to_string(x) + "x" + std::to_string(y), &root);
+      piece.setPosition(Vec3{sx * static_cast<float>(x), -sy * static_cast<float>(y), 0});
+
+      SpriteRenderer& renderer = piece.addComponent<SpriteRenderer>();
+      const RectF whole{0, 0, static_cast<float>(element.texture->width()),
+                        static_cast<float>(element.texture->height())};
+      renderer.sprite = Sprite::create(element.texture, whole, element.pivot, ppu);
+
+      if (useShadows) {
+        SceneNode& shadow = s.instantiate(piece, &piece);
+        shadow.setLocalPosition(shadowOffset);
+        shadow.setName(piece.name() + "_Shadow");
+        if (SpriteRenderer* shade = shadow.getComponent<SpriteRenderer>()) {
+          shade->color = shadowColor;
+          shade->sortingOrder = -1;
+        }
+      }
+      if (material) renderer.setSharedMaterial(material);
+    }
+  }
+  return root;
+}
+
+void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
+  puzzle.reset();
+  image = TextureImage::create(1, 1);
+  path = imagePath;
+  startTask(LoadTextureFromWeb());
+}
+
+FrameTask PuzzleGenerator_Runtime::LoadTextureFromWeb() {
+  // Owned by this task: released when it ends or is stopped, which also cancels a transfer under way.
+  std::unique_ptr<TextureRequest> request = engine().requests().getTexture(path);
+  co_await waitFor(*request);
+
+  TexturePtr downloaded = request->texture();
+  if (request->networkError() || request->httpError() || !downloaded) {
+    Log& log = engine().log();
+    log.warning("Probably this is wrong external source: " + path);
+    log.message("DON'T FORGET: the path should starts from 'http://'(for online image) or from 'file://'(for local)");
+    log.message(request->errorText());
+    co_return;
+  }
+
+  image = std::move(downloaded);
+  if (imageScale != 1) {
+    try {
+      image = scaled(*image, imageScale);
+    } catch (const std::exception& e) {
+      logFailure(engine().log(), e.what());
+      image = nullptr;
+    }
+  }
+  CreatePuzzleFromImage(image);
+  request.reset();
+}
+
+}  // namespace tess

@@ -1,0 +1,378 @@
+#include "generation/PuzzleGenerator_Runtime.h"
+
+#include "GenerationKit.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+#include "puzzle/PuzzleController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+class Generator : public ::testing::Test {
+ protected:
+  HeadlessHost host;
+  SceneNode& holder = host.scene().createNode("Generator");
+  PuzzleGenerator_Runtime& gen = holder.addComponent<PuzzleGenerator_Runtime>();
+
+  void SetUp() override { gen.subElement = test::ellipseKnob(60, 40); }
+
+  std::vector<SceneNode*> puzzleRoots() {
+    std::vector<SceneNode*> out;
+    for (std::size_t i = 0; i < host.scene().rootCount(); ++i)
+      if (host.scene().root(i)->name().rfind("Puzzle_", 0) == 0) out.push_back(host.scene().root(i));
+    return out;
+  }
+  const PuzzleElement& at(int x, int y) { return gen.grid()[static_cast<std::size_t>(y * gen.cols + x)]; }
+};
+
+/// The knob directions the generator draws after seeding with `seed`.
+std::vector<int> draws(int seed, int n) {
+  Random r;
+  r.seed(seed);
+  std::vector<int> out;
+  for (int i = 0; i < n; ++i) out.push_back(2 * r.range(-1, 1) + 1);
+  return out;
+}
+
+int firstSeedWhere(int n, const std::function<bool(const std::vector<int>&)>& fits) {
+  for (int ms = 0; ms < 1000; ++ms)
+    if (fits(draws(ms, n))) return ms;
+  return -1;
+}
+
+TEST_F(Generator, ClampsSettingsAndStoresThemBack) {
+  struct Case {
+    const char* field;
+    std::int32_t PuzzleGenerator_Runtime::*member;
+    std::int32_t given, stored;
+  };
+  const Case cases[] = {
+      {"cols", &PuzzleGenerator_Runtime::cols, 1, 2},
+      {"cols", &PuzzleGenerator_Runtime::cols, 50, 35},
+      {"rows", &PuzzleGenerator_Runtime::rows, 1, 2},
+      {"rows", &PuzzleGenerator_Runtime::rows, 50, 35},
+      {"elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize, 100, 120},  // 60-wide knob
+      {"elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize, 300, 240},
+      {"pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit, 5, 10},
+      {"pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit, 4096, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.given));
+    gen.cols = 3;
+    gen.rows = 2;
+    gen.elementBaseSize = 200;
+    gen.pixelsPerUnit = 100;
+    gen.*c.member = c.given;
+    ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(700, 700, "p", 1, true)), nullptr);
+    EXPECT_EQ(gen.*c.member, c.stored);
+    EXPECT_EQ(gen.grid().size(), static_cast<std::size_t>(gen.cols * gen.rows));
+    EXPECT_EQ(gen.puzzle->node().name(), "Puzzle_p_" + std::to_string(gen.cols) + "x" + std::to_string(gen.rows));
+    EXPECT_EQ(gen.grid()[0].maskWidth, gen.elementBaseSize + static_cast<int>(gen.grid()[0].pixelOffset.width));
+    const auto* renderer = gen.puzzle->node().child(0)->getComponent<SpriteRenderer>();
+    EXPECT_EQ(renderer->sprite->pixelsPerUnit, static_cast<float>(gen.pixelsPerUnit));
+  }
+}
+
+TEST_F(Generator, TwoByTwoDrawsBottomThenRightInCellOrder) {
+  // A seed whose first four draws alternate, so that any other order would show.
+  const int ms =
+      firstSeedWhere(5, [](const std::vector<int>& d) { return d[0] != d[1] && d[1] != d[2] && d[2] != d[3]; });
+  ASSERT_GE(ms, 0);
+  const std::vector<int> d = draws(ms, 5);
+  host.setMillisecond(ms);
+  ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(400, 400, "p", 2, true)), nullptr);
+
+  EXPECT_EQ(at(0, 0).bottom, d[0]);
+  EXPECT_EQ(at(0, 0).right, d[1]);
+  EXPECT_EQ(at(1, 0).bottom, d[2]);
+  EXPECT_EQ(at(0, 1).right, d[3]);
+  EXPECT_EQ(at(1, 0).left, -d[1]);
+  EXPECT_EQ(at(0, 1).top, -d[0]);
+  EXPECT_EQ(at(1, 1).top, -d[2]);
+  EXPECT_EQ(at(1, 1).left, -d[3]);
+  // Exactly four draws: the next one the engine gives is the fifth of the sequence.
+  EXPECT_EQ(2 * host.engine().random().range(-1, 1) + 1, d[4]);
+}
+
+TEST_F(Generator, InteriorSidesAreOppositeAndBordersFlat) {
+  gen.cols = 6;
+  gen.rows = 5;
+  for (int ms : {0, 123, 999}) {
+    host.setMillisecond(ms);
+    ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(720, 600, "p", 3, true)), nullptr);
+    int knobs = 0, holes = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const PuzzleElement& e = at(x, y);
+        if (y == 0) {
+          EXPECT_EQ(e.top, 0);
+        }
+        if (y == 4) {
+          EXPECT_EQ(e.bottom, 0);
+        }
+        if (x == 0) {
+          EXPECT_EQ(e.left, 0);
+        }
+        if (x == 5) {
+          EXPECT_EQ(e.right, 0);
+        }
+        if (x < 5) {
+          EXPECT_EQ(e.right, -at(x + 1, y).left);
+          EXPECT_NE(e.right, 0);
+          (e.right == 1 ? knobs : holes)++;
+        }
+        if (y < 4) {
+          EXPECT_EQ(e.bottom, -at(x, y + 1).top);
+          EXPECT_NE(e.bottom, 0);
+        }
+      }
+    EXPECT_GT(knobs, 0);
+    EXPECT_GT(holes, 0);
+  }
+}
+
+TEST_F(Generator, BlockOfAPieceWithALeftKnob) {
+  // 800 × 600, 4 × 3, B = 200: one picture pixel per element unit. Piece (1, 0) with a left knob of
+  // depth 40 starts 40 pixels left of its cell, at x = 160.
+  const int ms = firstSeedWhere(2, [](const std::vector<int>& d) { return d[1] == -1; });
+  ASSERT_GE(ms, 0);
+  host.setMillisecond(ms);
+  gen.cols = 4;
+  gen.rows = 3;
+  gen.elementBaseSize = 200;
+  auto picture = test::randomPicture(800, 600, "p", 4, false);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+
+  const PuzzleElement& e = at(1, 0);
+  ASSERT_EQ(e.left, 1);
+  EXPECT_EQ(e.pixelOffset.x, 40.0f);
+  const auto block = PuzzleGenerator_Runtime::BlockOf(e, 1, 0, 200, Vec2{1, 1}, 600);
+  EXPECT_EQ(block.x, 160);
+  EXPECT_EQ(block.y, 600 - 200 - static_cast<int>(e.pixelOffset.height));
+  EXPECT_EQ(block.width, e.maskWidth);
+  EXPECT_EQ(block.height, e.maskHeight);
+  // The piece holds the picture's pixels from x = 160 wherever the mask covers fully.
+  ASSERT_EQ(e.texture->width(), e.maskWidth);
+  const int row = 100;  // inside the square, clear of any holes (the knob depth from each edge)
+  for (int j = 80; j < 200; ++j)
+    ASSERT_EQ(e.texture->data()[row * e.texture->width() + j], picture->data()[(block.y + row) * 800 + 160 + j]) << j;
+  // The pivot is the square's top-left corner.
+  EXPECT_FLOAT_EQ(e.pivot.x, 40.0f / static_cast<float>(e.maskWidth));
+  EXPECT_FLOAT_EQ(e.pivot.y, 1.0f);
+}
+
+TEST_F(Generator, ObjectTreeNamesOrderAndShadows) {
+  auto material = std::make_shared<Material>();
+  material->name = "pieces";
+  struct Case {
+    bool shadows;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.shadows ? "with shadows" : "without shadows");
+    gen.cols = 3;
+    gen.rows = 2;
+    gen.useShadows = c.shadows;
+    gen.material = material;
+    const std::size_t rootsBefore = host.scene().rootCount();
+    PuzzleController* p = gen.CreatePuzzleFromImage(test::randomPicture(600, 400, "sea", 5, true));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(host.scene().rootCount(), rootsBefore + 1);
+    SceneNode& root = p->node();
+    EXPECT_EQ(root.name(), "Puzzle_sea_3x2");
+    EXPECT_EQ(root.parent(), nullptr);
+    EXPECT_EQ(root.position(), Vec3{});
+    const char* names[] = {"piece_0x0", "piece_1x0", "piece_2x0", "piece_0x1", "piece_1x1", "piece_2x1"};
+    ASSERT_EQ(root.childCount(), 6u);
+    for (int i = 0; i < 6; ++i) {
+      SceneNode& piece = *root.child(static_cast<std::size_t>(i));
+      EXPECT_EQ(piece.name(), names[i]);
+      const int x = i % 3, y = i / 3;
+      EXPECT_EQ(piece.position(), (Vec3{2.0f * static_cast<float>(x), -2.0f * static_cast<float>(y), 0}));
+      const auto* renderer = piece.getComponent<SpriteRenderer>();
+      ASSERT_NE(renderer, nullptr);
+      const PuzzleElement& e = at(x, y);
+      EXPECT_EQ(renderer->sprite->texture, e.texture);
+      EXPECT_EQ(renderer->sprite->pivot, e.pivot);
+      EXPECT_EQ(renderer->sprite->rect,
+                (RectF{0, 0, static_cast<float>(e.texture->width()), static_cast<float>(e.texture->height())}));
+      EXPECT_EQ(renderer->sharedMaterial(), material);
+      EXPECT_EQ(renderer->sortingOrder, 0);
+      if (!c.shadows) {
+        EXPECT_EQ(piece.childCount(), 0u);
+        continue;
+      }
+      ASSERT_EQ(piece.childCount(), 1u);
+      SceneNode& shadow = *piece.child(0);
+      EXPECT_EQ(shadow.name(), std::string(names[i]) + "_Shadow");
+      EXPECT_EQ(shadow.localPosition(), gen.shadowOffset);
+      EXPECT_EQ(shadow.childCount(), 0u);
+      const auto* shade = shadow.getComponent<SpriteRenderer>();
+      ASSERT_NE(shade, nullptr);
+      EXPECT_EQ(shade->sprite->texture, e.texture);
+      EXPECT_EQ(shade->color, gen.shadowColor);
+      EXPECT_EQ(shade->sortingOrder, -1);
+      EXPECT_EQ(shade->sharedMaterial(), Material::defaultSprite());
+    }
+    // The controller is attached, prepared and carries the generator's tolerances.
+    EXPECT_EQ(p->pieces.size(), 6u);
+    EXPECT_EQ(p->allowedDistance, 0.75f);
+    EXPECT_EQ(p->allowedRotation, 10.0f);
+    EXPECT_EQ(p->randomizeRotation, false);
+    EXPECT_EQ(gen.puzzle.get(), p);
+  }
+}
+
+TEST_F(Generator, ScaledPictureIsCutAtItsNewSizeAndHasNoName) {
+  gen.cols = 4;
+  gen.rows = 3;
+  gen.imageScale = 0.5f;
+  gen.randomizeRotation = true;
+  gen.allowedDistance = 0.3f;
+  PuzzleController* p = gen.CreatePuzzleFromImage(test::randomPicture(800, 600, "lion", 6, true));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(gen.GetSourceImage()->width(), 400);
+  EXPECT_EQ(gen.GetSourceImage()->height(), 300);
+  EXPECT_EQ(p->node().name(), "Puzzle__4x3");
+  EXPECT_TRUE(p->randomizeRotation);
+  EXPECT_EQ(p->allowedDistance, 0.3f);
+}
+
+TEST_F(Generator, PiecesHaveTheBytesOfTheLiteralFloatCut) {
+  // Uneven ratios, soft knob edges, random alpha in the picture; and the shipped knob.
+  struct Case {
+    int w, h, cols, rows, base;
+    bool shipped;
+  };
+  for (const Case& c : {Case{523, 389, 7, 5, 200, false}, Case{1021, 777, 9, 6, 170, true}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    if (c.shipped) gen.subElement = test::shippedKnob();
+    ASSERT_NE(gen.subElement, nullptr);
+    gen.cols = c.cols;
+    gen.rows = c.rows;
+    gen.elementBaseSize = c.base;
+    host.setMillisecond(321);
+    auto picture = test::randomPicture(c.w, c.h, "p", 7, false);
+    ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+
+    Random reference;
+    reference.seed(321);
+    const test::LiteralPuzzle literal =
+        test::literalCut(*picture, *gen.subElement, c.cols, c.rows, gen.elementBaseSize, reference);
+    ASSERT_EQ(gen.grid().size(), literal.grid.size());
+    for (std::size_t i = 0; i < literal.grid.size(); ++i) {
+      const PuzzleElement& mine = gen.grid()[i];
+      const PuzzleElement& want = literal.grid[i];
+      ASSERT_EQ(mine.texture->width(), want.texture->width()) << i;
+      ASSERT_EQ(mine.texture->height(), want.texture->height()) << i;
+      ASSERT_EQ(mine.texture->pixels32(), want.texture->pixels32()) << "piece " << i;
+      EXPECT_EQ(mine.texture->wrapMode, WrapMode::Clamp);
+      EXPECT_EQ(mine.pivot.x, want.pivot.x);
+      EXPECT_EQ(mine.pivot.y, want.pivot.y);
+      EXPECT_EQ(mine.maskValues(), want.maskValues());
+    }
+  }
+}
+
+TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {
+  // The pieces, added up at the places their objects and pivots give them, cover every pixel of the
+  // frame exactly once (knob plus hole = full alpha, soft edges included) and nothing outside it.
+  gen.subElement = test::shippedKnob();
+  ASSERT_NE(gen.subElement, nullptr);
+  struct Case {
+    int w, h, cols, rows, base;
+  };
+  for (const Case& c :
+       {Case{800, 600, 4, 3, 200}, Case{640, 480, 4, 3, 160}, Case{1600, 1200, 4, 3, 200}, Case{960, 960, 6, 6, 160}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " base " + std::to_string(c.base));
+    gen.cols = c.cols;
+    gen.rows = c.rows;
+    gen.elementBaseSize = c.base;
+    host.setMillisecond(c.w % 1000);
+    auto picture = test::randomPicture(c.w, c.h, "p", 8, true);
+    PuzzleController* p = gen.CreatePuzzleFromImage(picture);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(gen.elementBaseSize, c.base);
+
+    std::vector<int> alpha(static_cast<std::size_t>(c.w * c.h), 0);
+    const float ppu = static_cast<float>(gen.pixelsPerUnit);
+    int partial = 0;
+    for (std::size_t i = 0; i < p->node().childCount(); ++i) {
+      const SceneNode& piece = *p->node().child(i);
+      const Sprite& s = *piece.getComponent<SpriteRenderer>()->sprite;
+      const TextureImage& t = *s.texture;
+      const Vec3 pos = piece.position();
+      const float leftF = pos.x * ppu - s.pivot.x * static_cast<float>(t.width());
+      const float bottomF = static_cast<float>(c.h) + pos.y * ppu - s.pivot.y * static_cast<float>(t.height());
+      const int left = static_cast<int>(std::lround(leftF)), bottom = static_cast<int>(std::lround(bottomF));
+      ASSERT_NEAR(leftF, static_cast<float>(left), 1e-3f);
+      ASSERT_NEAR(bottomF, static_cast<float>(bottom), 1e-3f);
+      for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+          const Rgba8 px = t.data()[y * t.width() + x];
+          const int X = left + x, Y = bottom + y;
+          if (X < 0 || Y < 0 || X >= c.w || Y >= c.h) {
+            ASSERT_EQ(px.a, 0) << piece.name() << " reaches out of the frame at " << X << "," << Y;
+            continue;
+          }
+          const Rgba8 src = picture->data()[Y * c.w + X];
+          if (px.a > 0) {
+            ASSERT_EQ(px.r, src.r);
+            ASSERT_EQ(px.g, src.g);
+            ASSERT_EQ(px.b, src.b);
+          }
+          if (px.a > 0 && px.a < 255) ++partial;
+          alpha[static_cast<std::size_t>(Y * c.w + X)] += px.a;
+        }
+    }
+    int wrong = 0;
+    for (int i = 0; i < c.w * c.h; ++i)
+      if (alpha[static_cast<std::size_t>(i)] != 255 && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << i % c.w << "," << i / c.w << " covered " << alpha[static_cast<std::size_t>(i)];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(partial, 0);  // the seams did have soft edges to add up
+  }
+}
+
+TEST_F(Generator, MissingKnobShapeMakesNothing) {
+  gen.subElement = nullptr;
+  const std::size_t roots = host.scene().rootCount();
+  EXPECT_EQ(gen.CreatePuzzleFromImage(test::randomPicture(400, 400, "p", 9, true)), nullptr);
+  EXPECT_EQ(host.scene().rootCount(), roots);
+  EXPECT_FALSE(gen.puzzle);
+  EXPECT_TRUE(host.log().containsPart(LogLevel::Error, "subElement"));
+}
+
+TEST_F(Generator, FailuresAreCaughtAndLogged) {
+  struct Case {
+    const char* what;
+    int size;
+    float scale;
+    const char* extraWarning;
+  };
+  for (const Case& c :
+       {Case{"picture too small for the grid", 10, 1.0f, nullptr},
+        Case{"scaled below one pixel", 400, 0.0f, "Scale is impossible! Target size should be at least 1x1"}}) {
+    SCOPED_TRACE(c.what);
+    host.log().clear();
+    gen.cols = 35;
+    gen.rows = 35;
+    gen.imageScale = c.scale;
+    EXPECT_EQ(gen.CreatePuzzleFromImage(test::randomPicture(c.size, c.size, "p", 10, true)), nullptr);
+    EXPECT_FALSE(gen.puzzle);
+    EXPECT_TRUE(host.log().containsPart(LogLevel::Warning, "SOMETHING WENT WRONG! \n"));
+    if (c.extraWarning) {
+      EXPECT_TRUE(host.log().contains(LogLevel::Warning, c.extraWarning));
+    }
+    EXPECT_TRUE(puzzleRoots().empty());
+  }
+}
+
+}  // namespace
+}  // namespace tess
