@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include <unistd.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,8 +31,15 @@ bool DataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> 
   if (!path) return false;
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
+  if (ec) {
+    Log::current().warning("Could not make the folder " + path->parent_path().string() + ": " + ec.message());
+    return false;
+  }
+  // A name of its own per write, so that two writers of one file never share the temporary file; the
+  // rename then replaces the old file in one step, and a crash leaves at most a stray temporary file.
+  static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = *path;
-  tmp += ".partial";
+  tmp += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Engine.h"
+#include "platform/ImageCodec.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+/// Where scene files and their assets are found. The format is described in docs/scene-format.md.
+struct SceneFileSettings {
+  std::filesystem::path sceneRoot = ".";  ///< scene path "Scenes/Main/Menu" → sceneRoot/Scenes/Main/Menu.scene.json
+  std::filesystem::path assetRoot = ".";  ///< asset paths in scene files are relative to this folder
+  std::string extension = ".scene.json";  ///< added to scene paths that do not end in ".json"
+  std::size_t maxFileBytes = 16u << 20;   ///< larger scene files are refused
+  DecodeLimits pictureLimits;             ///< for the textures a scene uses
+};
+
+/// Builds scenes from scene files. Component classes are found through the component registry by
+/// the names they registered; the loader knows no game class. A file that cannot be used is refused
+/// as a whole with an error "<file>:<line>: <what>, naming the offending name".
+class SceneFileSource : public SceneSource {
+ public:
+  explicit SceneFileSource(SceneFileSettings settings = {});
+
+  bool canLoad(const std::string& path) const override;
+  bool build(const std::string& path, Scene& scene, std::string& error) override;
+
+  /// Builds a scene from the text of a scene file; `fileName` only names it in errors.
+  bool buildFromText(const std::string& text, const std::string& fileName, Scene& scene, std::string& error);
+
+  /// The file that a scene path names, or nothing for an absolute path or one with "..".
+  std::optional<std::filesystem::path> fileFor(const std::string& path) const;
+
+  const SceneFileSettings& settings() const { return settings_; }
+
+ private:
+  SceneFileSettings settings_;
+};
+
+/// Reads a build-list file: a JSON array of scene paths, in build-index order.
+bool readBuildList(const std::filesystem::path& file, std::vector<std::string>& paths, std::string& error);
+/// Reads a build-list file into the engine's build list; false, with the error logged, when it cannot.
+bool loadBuildList(Engine& engine, const std::filesystem::path& file);
+
+}  // namespace tess
