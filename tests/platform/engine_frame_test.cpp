@@ -286,6 +286,25 @@ TEST_F(FrameTest, ATaskRunsItsFirstStepInsideTheStartCallAndOneStepAFrame) {
   EXPECT_EQ(host.engine().taskCount(), 0u);
 }
 
+TEST_F(FrameTest, ATaskStartedDuringAFrameTakesItsNextStepInTheNextFrame) {
+  // A glide started from a frame step must not take two steps in that frame.
+  struct Starter : TaskProbe {
+    std::vector<std::uint64_t> stepFrames;
+    FrameTask stamped() {
+      for (;;) {
+        stepFrames.push_back(engine().time().frameCount());
+        co_await NextFrame{};
+      }
+    }
+    void onFrame() override {
+      if (engine().time().frameCount() == 2) startTask(stamped());
+    }
+  };
+  auto& s = scene().createNode("n").addComponent<Starter>();
+  host.step(4);
+  EXPECT_EQ(s.stepFrames, (std::vector<std::uint64_t>{2, 3, 4}));
+}
+
 TEST_F(FrameTest, TasksEndWithTheirOwner) {
   struct Case {
     const char* how;
