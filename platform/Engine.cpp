@@ -154,21 +154,40 @@ bool Engine::loadSceneNow(int buildIndex) {
 
 // ---- Tasks and delayed calls -----------------------------------------------------------------------
 
+void Engine::resumeTask(FrameTask::Handle h) {
+  const FrameTask::Handle outer = std::exchange(running_, h);
+  const bool outerStop = std::exchange(stopRunning_, false);
+  h.resume();
+  const bool stopped = stopRunning_;
+  running_ = outer;
+  stopRunning_ = outerStop;
+  if (stopped || h.done()) {
+    for (auto& t : tasks_)
+      if (t.handle == h) t.handle = {};
+    h.destroy();
+  }
+}
+
 void Engine::startTask(Component& owner, FrameTask task) {
   FrameTask::Handle h = task.release();
   if (!h) return;
-  h.resume();
-  if (h.done()) {
-    h.destroy();
-    return;
-  }
-  tasks_.push_back({&owner, owner.life(), h});
+  // Listed before its first step, so that the step can stop it like any other task.
+  tasks_.push_back({&owner, owner.life(), h, time_.frameCount()});
+  resumeTask(h);
+  if (!tasks_.empty() && !tasks_.back().handle) tasks_.pop_back();
+}
+
+std::size_t Engine::taskCount() const {
+  return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) { return t.handle; }));
 }
 
 void Engine::stopTasks(const Component& owner) {
   for (auto& t : tasks_)
     if (t.owner == &owner && t.handle) {
-      // The frame is freed at once; a task cannot be resumed again after it was stopped.
+      if (t.handle == running_) {
+        stopRunning_ = true;  // freed once it suspends; it is not resumed again
+        continue;
+      }
       auto h = std::exchange(t.handle, {});
       h.destroy();
     }
@@ -194,14 +213,11 @@ void Engine::runTasks() {
       h.destroy();
       continue;
     }
+    if (t.lastStep == time_.frameCount()) continue;  // started in this frame: its next step is next frame
     auto& until = t.handle.promise().until;
     if (until && !until()) continue;
-    FrameTask::Handle h = t.handle;
-    h.resume();  // may start more tasks: `t` is not used after this
-    if (h.done() && tasks_[i].handle == h) {
-      tasks_[i].handle = {};
-      h.destroy();
-    }
+    t.lastStep = time_.frameCount();
+    resumeTask(t.handle);  // may start more tasks and so move `t`: it is not used after this
   }
   tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const Task& t) { return !t.handle; }), tasks_.end());
 }

@@ -99,7 +99,8 @@ class Engine {
   void startTask(Component& owner, FrameTask task);
   void stopTasks(const Component& owner);
   void invokeLater(Component& owner, std::string name, float seconds, std::function<void()> call);
-  std::size_t taskCount() const { return tasks_.size(); }
+  /// Tasks started and not yet finished or stopped.
+  std::size_t taskCount() const;
   std::size_t pendingCallCount() const { return calls_.size(); }
   void componentGone(const Component& c);
 
@@ -108,6 +109,7 @@ class Engine {
     Component* owner;
     std::weak_ptr<char> life;
     FrameTask::Handle handle;
+    std::uint64_t lastStep;  // frame of its latest step: a task steps at most once a frame
   };
   struct DelayedCall {
     Component* owner;
@@ -119,6 +121,8 @@ class Engine {
 
   void updateUI();
   void runTasks();
+  /// Resumes `h` once; a task that stops itself while it runs is freed only after it has suspended.
+  void resumeTask(FrameTask::Handle h);
   void runDelayedCalls();
   bool buildScene(const std::string& path, int buildIndex, std::unique_ptr<Scene>& out);
   void switchTo(std::unique_ptr<Scene> next);
@@ -145,6 +149,8 @@ class Engine {
   bool quitRequested_ = false;
 
   std::vector<Task> tasks_;
+  FrameTask::Handle running_;
+  bool stopRunning_ = false;
   std::vector<DelayedCall> calls_;
   std::vector<Component*> frameList_;  // reused every frame
   Component* uiPressed_ = nullptr;

@@ -64,8 +64,13 @@ PrefsStore::PrefsStore(std::filesystem::path file, Log* log) : file_(std::move(f
     return;
   }
   // Keep the damaged file for inspection and never write over it.
+  // An earlier damaged file kept aside is never replaced: each gets a name of its own.
   std::filesystem::path aside = file_;
   aside += ".damaged";
+  for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
+    aside = file_;
+    aside += ".damaged." + std::to_string(n);
+  }
   std::filesystem::rename(file_, aside, ec);
   Log& l = log_ ? *log_ : Log::current();
   l.error("The saved preferences in " + file_.string() + " could not be read (" + error + "); the file was kept as " +
