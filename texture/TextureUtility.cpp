@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tess {
 
 namespace {
@@ -24,12 +28,31 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
 
 constexpr float kByteToFloat = 1.0f / 255.0f;  // the platform's byte / 255 read
 
+#if defined(__SSE2__)
+// Byte ↔ float conversions through the vector unit; the same values the scalar reads and stores give.
+inline F4 load(Rgba8 p) {
+  const auto u = std::bit_cast<std::uint32_t>(p);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v = _mm_cvtsi32_si128(static_cast<int>(u));
+  v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
+  return std::bit_cast<F4>(_mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kByteToFloat)));
+}
+
+// The platform's float → byte store: clamp to 0..1, scale, round half up by truncation. (Channels here
+// are never not-a-number, for which min/max and the platform's comparisons would differ.)
+inline Rgba8 store(F4 c) {
+  __m128 v = _mm_max_ps(_mm_min_ps(std::bit_cast<__m128>(c), _mm_set1_ps(1.0f)), _mm_setzero_ps());
+  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  __m128i q = _mm_cvttps_epi32(v);
+  q = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
+  return std::bit_cast<Rgba8>(_mm_cvtsi128_si32(q));
+}
+#else
 inline F4 load(Rgba8 p) {
   const F4 v = {static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b), static_cast<float>(p.a)};
   return v * kByteToFloat;
 }
 
-// The platform's float → byte store: clamp to 0..1, scale, round half up by truncation.
 inline Rgba8 store(F4 c) {
   const F4 zero = {0, 0, 0, 0};
   const F4 one = {1, 1, 1, 1};
@@ -42,6 +65,7 @@ inline Rgba8 store(F4 c) {
   return {static_cast<unsigned char>(q[0]), static_cast<unsigned char>(q[1]), static_cast<unsigned char>(q[2]),
           static_cast<unsigned char>(q[3])};
 }
+#endif
 
 // Texel index along one axis as the texture's wrap mode resolves it.
 inline int wrapIndex(int i, int size, WrapMode mode) {
@@ -283,24 +307,42 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     columns[j] = bilinearTap(u, sw, mode);
   }
 
+  // The bottom and top blends of the lookup depend on a source row and a target column only. A source row
+  // is the upper row of one target row and often the lower row of the next, so the last two rows' blends
+  // are kept.
+  struct RowBlend {
+    int row = -1;
+    std::vector<F4> px;
+  };
+  RowBlend cache[2];
+  for (RowBlend& c : cache) c.px.resize(static_cast<std::size_t>(_targetWidth));
   const Rgba8* src = _source.data();
+  auto blendRow = [&](int r, int keep) -> const F4* {
+    for (RowBlend& c : cache)
+      if (c.row == r) return c.px.data();
+    RowBlend& slot = cache[0].row == keep
+                         ? cache[1]
+                         : (cache[1].row == keep ? cache[0] : (cache[0].row < cache[1].row ? cache[0] : cache[1]));
+    slot.row = r;
+    const Rgba8* line = src + static_cast<std::size_t>(r) * sw;
+    F4* out = slot.px.data();
+    for (int j = 0; j < _targetWidth; ++j) {
+      const Tap& col = columns[j];
+      const F4 c0 = load(line[col.i0]), c1 = load(line[col.i1]);
+      out[j] = c0 + (c1 - c0) * col.w;
+    }
+    return out;
+  };
+
   Rgba8* dst = result->data();
   for (int i = 0; i < _targetHeight; ++i) {
     const float v = clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight));
     const Tap row = bilinearTap(v, sh, mode);
-    const Rgba8* r0 = src + static_cast<std::size_t>(row.i0) * sw;
-    const Rgba8* r1 = src + static_cast<std::size_t>(row.i1) * sw;
+    const F4* bottom = blendRow(row.i0, row.i1);
+    const F4* top = blendRow(row.i1, row.i0);
     Rgba8* out = dst + static_cast<std::size_t>(i) * _targetWidth;
     const float ty = row.w;
-    for (int j = 0; j < _targetWidth; ++j) {
-      const Tap& col = columns[j];
-      const F4 c00 = load(r0[col.i0]), c10 = load(r0[col.i1]);
-      const F4 c01 = load(r1[col.i0]), c11 = load(r1[col.i1]);
-      const float tx = col.w;
-      const F4 bottom = c00 + (c10 - c00) * tx;
-      const F4 top = c01 + (c11 - c01) * tx;
-      out[j] = store(bottom + (top - bottom) * ty);
-    }
+    for (int j = 0; j < _targetWidth; ++j) out[j] = store(bottom[j] + (top[j] - bottom[j]) * ty);
   }
   result->apply();
   return result;
