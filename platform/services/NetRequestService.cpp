@@ -1,0 +1,265 @@
+#include "platform/services/NetRequestService.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+struct Outcome {
+  bool networkError = false;
+  bool httpError = false;
+  std::string text;
+  TexturePtr texture;
+};
+
+Outcome networkFailure(std::string text) { return {true, false, std::move(text), nullptr}; }
+Outcome answerFailure(std::string text) { return {false, true, std::move(text), nullptr}; }
+
+bool startsWithNoCase(const std::string& s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+enum class Scheme { File, Http, Invalid };
+
+std::optional<std::string> percentDecode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+      return std::nullopt;
+    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+    i += 2;
+  }
+  return out;
+}
+
+// The local path of a file:// address, or an error text.
+bool filePath(const std::string& address, std::string& path, std::string& error) {
+  std::string_view rest = std::string_view(address).substr(7);
+  if (startsWithNoCase(std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 10))), "localhost/"))
+    rest.remove_prefix(9);
+  const auto decoded = percentDecode(rest);
+  if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) {
+    error = "The address '" + address + "' is malformed: it names no file";
+    return false;
+  }
+  path = *decoded;
+  return true;
+}
+
+// ---- The worker's part -----------------------------------------------------------------------------
+
+struct Transfer {
+  std::vector<std::uint8_t> body;
+  std::size_t limit = 0;
+  bool tooLarge = false;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->cancel->load(std::memory_order_relaxed)) return 0;
+  if (n > t->limit - t->body.size()) {
+    t->tooLarge = true;
+    return 0;
+  }
+  try {
+    t->body.insert(t->body.end(), data, data + n);
+  } catch (...) {
+    return 0;
+  }
+  return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+std::string tooLargeText(const std::string& what, std::size_t limit) {
+  return what + " is larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
+Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s) {
+  DecodeLimits limits = s.decodeLimits;
+  limits.maxBytes = std::max(limits.maxBytes, s.maxBytes);
+  DecodeResult r = ImageCodec::decode(body, limits);
+  if (!r.texture) return answerFailure(what + " is not a usable picture: " + r.error);
+  return {false, false, {}, std::move(r.texture)};
+}
+
+Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+  std::string path, error;
+  if (!filePath(address, path, error)) return networkFailure(error);
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return networkFailure("The file " + path + " does not exist");
+  if (!std::filesystem::is_regular_file(status)) return networkFailure("The file " + path + " is not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return networkFailure("The file " + path + " cannot be read: " + ec.message());
+  if (size > s.maxBytes) return answerFailure(tooLargeText("The file " + path, s.maxBytes));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return networkFailure("The file " + path + " cannot be read");
+  if (cancel.load()) return networkFailure("The request for " + address + " was cancelled");
+  return decodeBody(bytes, "The file " + path, s);
+}
+
+Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return networkFailure("The download of " + address + " could not start");
+  Transfer transfer;
+  transfer.limit = s.maxBytes;
+  transfer.cancel = &cancel;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, s.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, s.totalTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals and worker threads do not mix
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, s.userAgent.c_str());
+
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+
+  const std::string detail = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    return answerFailure(tooLargeText("The answer from " + address, s.maxBytes));
+  if (cancel.load() || code == CURLE_ABORTED_BY_CALLBACK)
+    return networkFailure("The download of " + address + " was cancelled");
+  if (code == CURLE_TOO_MANY_REDIRECTS)
+    return networkFailure("Too many redirects (more than " + std::to_string(s.maxRedirects) + ") for " + address);
+  if (code == CURLE_OPERATION_TIMEDOUT) return networkFailure("The download of " + address + " timed out: " + detail);
+  if (code != CURLE_OK) return networkFailure("The download of " + address + " failed: " + detail);
+  if (status >= 400) return answerFailure("The server answered HTTP " + std::to_string(status) + " for " + address);
+  return decodeBody(transfer.body, "The answer from " + address, s);
+}
+
+// ---- The request -----------------------------------------------------------------------------------
+
+class NetTextureRequest : public TextureRequest {
+ public:
+  // A request refused before it starts is done at once.
+  explicit NetTextureRequest(Outcome refusal) : outcome_(std::move(refusal)) { done_.store(true); }
+
+  NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings)
+      : address_(std::move(address)), scheme_(scheme), settings_(std::move(settings)) {
+    worker_ = std::thread([this] { run(); });
+  }
+
+  ~NetTextureRequest() override {
+    cancel_.store(true);
+    if (worker_.joinable()) worker_.join();
+  }
+
+  bool isDone() const override { return done_.load(std::memory_order_acquire); }
+  bool networkError() const override { return isDone() && outcome_.networkError; }
+  bool httpError() const override { return isDone() && outcome_.httpError; }
+  const std::string& errorText() const override {
+    static const std::string none;
+    return isDone() ? outcome_.text : none;
+  }
+  TexturePtr texture() const override { return isDone() ? outcome_.texture : nullptr; }
+  void wait() override {
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  void run() {
+    Outcome o =
+        scheme_ == Scheme::File ? fetchFile(address_, settings_, cancel_) : fetchHttp(address_, settings_, cancel_);
+    // Written before `done_` is set and never again, so the game reads it without a lock afterwards.
+    outcome_ = std::move(o);
+    done_.store(true, std::memory_order_release);
+  }
+
+  std::string address_;
+  Scheme scheme_ = Scheme::Invalid;
+  NetRequestSettings settings_;
+  Outcome outcome_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> cancel_{false};
+  std::thread worker_;  // last: it starts when everything it reads exists
+};
+
+// The scheme of an address, or a refusal text for an empty or malformed one.
+Scheme classify(const std::string& address, std::string& error) {
+  if (address.empty()) {
+    error = "The address is empty";
+    return Scheme::Invalid;
+  }
+  if (startsWithNoCase(address, "file://")) return Scheme::File;
+  if (!startsWithNoCase(address, "http://") && !startsWithNoCase(address, "https://")) {
+    error = "The address '" + address + "' is malformed: it should start with http://, https:// or file://";
+    return Scheme::Invalid;
+  }
+  CURLU* url = curl_url();
+  if (!url) {
+    error = "The address '" + address + "' could not be checked";
+    return Scheme::Invalid;
+  }
+  const CURLUcode rc = curl_url_set(url, CURLUPART_URL, address.c_str(), 0);
+  char* host = nullptr;
+  const bool hasHost = rc == CURLUE_OK && curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+  if (host) curl_free(host);
+  curl_url_cleanup(url);
+  if (rc != CURLUE_OK) {
+    error = "The address '" + address + "' is malformed: " + curl_url_strerror(rc);
+    return Scheme::Invalid;
+  }
+  if (!hasHost) {
+    error = "The address '" + address + "' is malformed: it names no server";
+    return Scheme::Invalid;
+  }
+  return Scheme::Http;
+}
+
+}  // namespace
+
+NetRequestService::NetRequestService(NetRequestSettings settings) : settings_(std::move(settings)) {
+  // libcurl's global set-up is not thread-safe; it happens once, before any worker starts.
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::unique_ptr<TextureRequest> NetRequestService::getTexture(const std::string& address) {
+  std::string error;
+  const Scheme scheme = classify(address, error);
+  if (scheme == Scheme::Invalid) return std::make_unique<NetTextureRequest>(networkFailure(error));
+  return std::make_unique<NetTextureRequest>(address, scheme, settings_);
+}
+
+}  // namespace tess

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+#include "platform/RequestService.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace tess {
+
+/// Bounds of one picture download.
+struct NetRequestSettings {
+  int maxRedirects = 5;
+  long connectTimeoutMs = 10000;
+  long totalTimeoutMs = 30000;       ///< the whole transfer, body included
+  std::size_t maxBytes = 32u << 20;  ///< of the answer's body, or of a local file
+  DecodeLimits decodeLimits;         ///< pixel dimensions of the decoded picture
+  std::string userAgent = "Tessarine";
+};
+
+/// Downloads for the desktop and headless hosts: file:// reads a local file, http:// and https:// go
+/// through libcurl. Each request runs on a worker thread of its own, which also decodes the picture;
+/// the game only polls. Redirects may lead to http:// and https:// only.
+///
+/// A file:// address names an absolute path ("file:///home/me/cat.png", also "file://localhost/…");
+/// anything else after "file://" is taken as a path relative to the working folder. "%xx" escapes are
+/// decoded.
+class NetRequestService : public RequestService {
+ public:
+  explicit NetRequestService(NetRequestSettings settings = {});
+  std::unique_ptr<TextureRequest> getTexture(const std::string& address) override;
+
+  const NetRequestSettings& settings() const { return settings_; }
+  void setSettings(const NetRequestSettings& settings) { settings_ = settings; }
+
+ private:
+  NetRequestSettings settings_;
+};
+
+}  // namespace tess

@@ -1,0 +1,186 @@
+// Picture downloads against a real HTTP server on the loopback address, and local files.
+#include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/NetRequestService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace tess {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(TESSARINE_SOURCE_DIR) / "tests/platform/data";
+
+std::string readAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Serves a picture, a 404, redirects, a redirect loop, a slow body, garbage and an oversized body.
+class PictureServer {
+ public:
+  PictureServer() {
+    const std::string png = readAll(kData / "textures/tile.png");
+    server_.Get("/picture.png",
+                [png](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server_.Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("no such picture", "text/plain");
+    });
+    server_.Get("/moved.png",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/picture.png"); });
+    server_.Get("/loop.png", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop.png"); });
+    server_.Get("/garbage.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("\x01\x02 this is not a picture at all \xfe\xff"), "image/png");
+    });
+    server_.Get("/big.png", [png](const httplib::Request&, httplib::Response& res) {
+      res.set_content(png + std::string(5000, 'x'), "image/png");
+    });
+    server_.Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
+      // A trickle of bytes for at most 20 seconds, ending early when the client leaves or the test ends.
+      res.set_chunked_content_provider("image/png", [this](std::size_t, httplib::DataSink& sink) {
+        for (int i = 0; i < 200 && !stopping_.load(); ++i) {
+          if (!sink.is_writable() || !sink.write("\x89", 1)) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        sink.done();
+        return true;
+      });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~PictureServer() {
+    stopping_.store(true);
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool running() const { return port_ > 0 && server_.is_running(); }
+
+ private:
+  httplib::Server server_;
+  std::atomic<bool> stopping_{false};
+  int port_ = -1;
+  std::thread thread_;
+};
+
+class ServicesRequest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.running()); }
+
+  static NetRequestSettings quick() {
+    NetRequestSettings s;
+    s.connectTimeoutMs = 2000;
+    s.totalTimeoutMs = 5000;
+    return s;
+  }
+
+  PictureServer server;
+};
+
+TEST_F(ServicesRequest, DownloadsAndDecodesAPictureWhileTheGamePolls) {
+  HeadlessHost host;
+  host.engine().setRequests(std::make_unique<NetRequestService>(quick()));
+  auto request = host.engine().requests().getTexture(server.url("/picture.png"));
+  for (int i = 0; i < 500 && !request->isDone(); ++i) {
+    host.step();  // the game keeps running while the worker fetches
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(request->isDone());
+  EXPECT_FALSE(request->networkError());
+  EXPECT_FALSE(request->httpError());
+  EXPECT_EQ(request->errorText(), "");
+  ASSERT_TRUE(request->texture());
+  EXPECT_EQ(request->texture()->width(), 4);
+  EXPECT_EQ(request->texture()->data()[4], (Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(ServicesRequest, FollowsARedirect) {
+  NetRequestService service(quick());
+  auto request = service.getTexture(server.url("/moved.png"));
+  request->wait();
+  ASSERT_TRUE(request->texture()) << request->errorText();
+  EXPECT_EQ(request->texture()->height(), 2);
+}
+
+TEST_F(ServicesRequest, EveryFailureEndsAsAnErrorThatSaysWhich) {
+  NetRequestSettings s = quick();
+  s.maxBytes = 1000;
+  s.maxRedirects = 3;
+  NetRequestService service(s);
+  NetRequestSettings slow = quick();
+  slow.totalTimeoutMs = 300;
+  NetRequestService impatient(slow);
+
+  const std::filesystem::path garbageFile =
+      std::filesystem::temp_directory_path() / ("tessarine-garbage-" + std::to_string(::getpid()) + ".png");
+  std::ofstream(garbageFile) << "plain text, not a picture";
+
+  struct Case {
+    NetRequestService* service;
+    std::string address;
+    bool network;  // network error, else HTTP error
+    const char* part;
+  };
+  const Case cases[] = {
+      {&service, server.url("/missing.png"), false, "HTTP 404"},
+      {&service, server.url("/loop.png"), true, "Too many redirects (more than 3)"},
+      {&service, server.url("/garbage.png"), false, "not a PNG or JPEG picture"},
+      {&service, server.url("/big.png"), false, "larger than the limit of 1000 bytes"},
+      {&impatient, server.url("/slow.png"), true, "timed out"},
+      {&service, "", true, "The address is empty"},
+      {&service, "ftp://127.0.0.1/picture.png", true, "should start with http://"},
+      {&service, "http://", true, "malformed"},
+      {&service, "http://127.0.0.1:notaport/x.png", true, "malformed"},
+      {&service, "file://" + (kData / "textures/nothing-here.png").string(), true, "does not exist"},
+      {&service, "file://" + garbageFile.string(), false, "not a PNG or JPEG picture"},
+      {&service, "file://" + (kData / "textures").string(), true, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto request = c.service->getTexture(c.address);
+    request->wait();
+    EXPECT_TRUE(request->isDone()) << c.address;
+    EXPECT_EQ(request->networkError(), c.network) << c.address;
+    EXPECT_EQ(request->httpError(), !c.network) << c.address;
+    EXPECT_FALSE(request->texture()) << c.address;
+    EXPECT_NE(request->errorText().find(c.part), std::string::npos) << c.address << ": " << request->errorText();
+  }
+  std::filesystem::remove(garbageFile);
+}
+
+TEST_F(ServicesRequest, ReadsLocalFiles) {
+  NetRequestService service;
+  for (const std::string& address : {"file://" + (kData / "textures/tile.png").string(),
+                                     "file://localhost" + (kData / "textures/tile.png").string()}) {
+    auto request = service.getTexture(address);
+    request->wait();
+    ASSERT_TRUE(request->texture()) << address << ": " << request->errorText();
+    EXPECT_EQ(request->texture()->width(), 4);
+  }
+}
+
+// Dropping a request under way ends the transfer instead of waiting for the slow body to finish.
+TEST_F(ServicesRequest, DestroyingARequestCancelsTheTransfer) {
+  NetRequestSettings s = quick();
+  s.totalTimeoutMs = 60000;
+  NetRequestService service(s);
+  auto request = service.getTexture(server.url("/slow.png"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(request->isDone());
+  const auto before = std::chrono::steady_clock::now();
+  request.reset();
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, std::chrono::seconds(10)) << "the body alone would take 20 seconds";
+}
+
+}  // namespace
+}  // namespace tess
