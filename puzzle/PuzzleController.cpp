@@ -234,7 +234,12 @@ void PuzzleController::detachFromGroup(PuzzlePiece& piece) {
 // Interaction
 
 PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, float _rotationDirection) {
-  if (IsAssembled()) return PuzzleState::PuzzleAssembled;
+  if (IsAssembled()) {
+    // The last pieces can be sent home while one is held (a hint); nothing stays held after the win.
+    currentPiece = -1;
+    currentObject = nullptr;
+    return PuzzleState::PuzzleAssembled;
+  }
   state = PuzzleState::None;
   const float dt = engine().time().frameTime();
 
@@ -442,8 +447,12 @@ void PuzzleController::ReturnCurrentPiece(float _movementTime) {
 
 void PuzzleController::ReturnAll(float _movementTime) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    detachFromGroup(pieces[i]);
-    MovePiece(static_cast<int>(i), pieces[i].startPosition, true, _movementTime);
+    PuzzlePiece& piece = pieces[i];
+    detachFromGroup(piece);
+    // Placed pieces stand at their home turn, as a single returned piece does.
+    if (randomizeRotation)
+      if (SceneNode* n = piece.transform.get()) n->setLocalRotation(piece.startRotation);
+    MovePiece(static_cast<int>(i), piece.startPosition, true, _movementTime);
   }
 }
 

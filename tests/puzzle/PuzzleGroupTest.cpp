@@ -39,7 +39,6 @@ TEST_F(PuzzleGroupTest, RelativeTurnDecidesAndTheMovedPieceTakesTheOthersTurn) {
   };
   for (const Case& c : {Case{15, false}, Case{5, true}, Case{-5, true}, Case{350, false}}) {
     SCOPED_TRACE(c.degrees);
-    PuzzleFixture::TearDown();
     prepared(2, 1);
     place(0, {10, 0, 0});
     place(1, {11, 0, 0});
@@ -63,7 +62,6 @@ TEST_F(PuzzleGroupTest, OffsetWithinAllowedDistanceSnapsExactly) {
   };
   for (const Case& c : {Case{0.3f, true}, Case{0.6f, false}}) {
     SCOPED_TRACE(c.error);
-    PuzzleFixture::TearDown();
     prepared(2, 2);
     place(0, {10, 0, -0.001f});
     place(2, {10, -1 - c.error, -0.003f});  // 2 lies below 0 in the picture

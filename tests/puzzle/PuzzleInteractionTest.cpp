@@ -35,7 +35,6 @@ TEST_F(PuzzleInteractionTest, HeldPieceFollowsTheRaisedPointerAndLandsBackOnItsD
   };
   for (const Case& c : {Case{false, -2, 0}, Case{true, -2.5f, -0.5f}}) {
     SCOPED_TRACE(c.fullyIn3D);
-    PuzzleFixture::TearDown();
     prepared(2, 1);
     puzzle->fullyIn3D = c.fullyIn3D;
     puzzle->mobileDragOffsetY = 0.5f;
@@ -64,7 +63,6 @@ TEST_F(PuzzleInteractionTest, ReleaseNearHomeSendsThePieceHomeAndJustOutsideDrop
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << " " << c.turnDegrees << " " << c.randomizeRotation);
-    PuzzleFixture::TearDown();
     prepared(2, 2);
     puzzle->randomizeRotation = c.randomizeRotation;
     place(3, {8, 0, -0.004f});
@@ -115,7 +113,6 @@ TEST_F(PuzzleInteractionTest, ChangeOnlyRotationTurnsInPlaceAndTestsHomeOnReleas
 TEST_F(PuzzleInteractionTest, TurnInputTurnsTheHeldPieceAboutItsBoxCentreOnlyWithRotationOn) {
   for (const bool rotation : {false, true}) {
     SCOPED_TRACE(rotation);
-    PuzzleFixture::TearDown();
     prepared(2, 1);
     puzzle->randomizeRotation = rotation;
     place(1, {6, 2, 0});
@@ -130,7 +127,6 @@ TEST_F(PuzzleInteractionTest, TurnInputTurnsTheHeldPieceAboutItsBoxCentreOnlyWit
 TEST_F(PuzzleInteractionTest, TiltFollowsTheMotionAndIsFlattenedOnDrop) {
   for (const float tilt : {0.0f, 2.0f}) {
     SCOPED_TRACE(tilt);
-    PuzzleFixture::TearDown();
     prepared(2, 1);
     puzzle->dragTiltSpeed = tilt;
     place(1, {6, 2, 0});
