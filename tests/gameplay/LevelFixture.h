@@ -112,10 +112,11 @@ class LevelTest : public testing::Test {
   PrefsStore& prefs() { return host.engine().prefs(); }
   void loadLevel() { ASSERT_TRUE(host.engine().loadSceneNow("Level")); }
   /// Back to the menu with an empty store, for a table of cases played one after the other. Leaving a
-  /// level saves it, so the store is cleared only once the level has gone.
+  /// level saves it (also to disk), so the store is cleared, and written, only once the level has gone.
   void freshStart() {
     ASSERT_TRUE(host.engine().loadSceneNow("Menu"));
     prefs().deleteAll();
+    prefs().save();
     host.audio().clear();
     host.log().clear();
   }

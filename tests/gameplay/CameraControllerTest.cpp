@@ -1,0 +1,229 @@
+// The zoom-and-pan camera: one finger pans against its motion, two fingers pinch, a double tap zooms.
+#include "gameplay/CameraController.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+// At 1280 × 720 pixels and an orthographic size of 5, one world unit is 72 pixels.
+constexpr float kUnit = 72;
+const Vec2 kCentre{640, 360};
+
+class CameraTest : public testing::Test {
+ protected:
+  HeadlessHost host;
+  SceneNode* camNode = nullptr;
+  Camera* cam = nullptr;
+  CameraController* controller = nullptr;
+
+  CameraTest() {
+    camNode = &host.scene().createNode("Main Camera");
+    camNode->setPosition({0, 0, -10});
+    cam = &camNode->addComponent<Camera>();
+    cam->isMainCamera = true;
+    cam->orthographicSize = 5;
+    controller = &camNode->addComponent<CameraController>();
+    host.step();  // the controller remembers where the camera starts
+  }
+
+  Vec3 camPos() const { return camNode->position(); }
+
+  void tap(Vec2 at) {
+    host.touchDown(0, at);
+    host.step();
+    host.touchUp(0);
+    host.step();
+  }
+  /// Two taps whose releases lie `frames` frames apart.
+  void doubleTap(Vec2 at, int frames) {
+    tap(at);
+    host.step(frames - 2);
+    tap(at);
+  }
+};
+
+TEST_F(CameraTest, PanningMovesTheCameraAgainstTheFingerSoThatThePictureFollowsIt) {
+  struct Case {
+    const char* name;
+    Vec2 move;  ///< pixels
+    Vec3 expected;
+  };
+  for (const Case c : {Case{"right", {2 * kUnit, 0}, {-2, 0, -10}}, Case{"up and left", {-kUnit, kUnit}, {1, -1, -10}},
+                       Case{"below the threshold", {0.05f, -0.05f}, {0, 0, -10}}}) {
+    controller->ReturnCamera(true);
+    const Vec3 grabbed = cam->screenToWorldPoint(Vec3(kCentre, 0));
+    host.touchDown(0, kCentre);
+    host.step();
+    host.touchMove(0, kCentre + c.move);
+    host.step();
+    EXPECT_TRUE(controller->IsCameraMoved()) << c.name;
+    EXPECT_EQ(camPos(), c.expected) << c.name << ": " << camPos().x << ", " << camPos().y;
+    if (c.move.magnitude() > 1) {
+      const Vec3 under = cam->screenToWorldPoint(Vec3(kCentre + c.move, 0));
+      EXPECT_NEAR(under.x, grabbed.x, 1e-4f) << c.name;
+      EXPECT_NEAR(under.y, grabbed.y, 1e-4f) << c.name;
+    }
+    host.touchUp(0);
+    host.step(30);  // no double tap with the next case
+    EXPECT_FALSE(controller->IsCameraMoved()) << c.name;
+  }
+}
+
+TEST_F(CameraTest, PanningStopsAtTheLimitsAroundTheStart) {
+  host.touchDown(0, kCentre);
+  host.step();
+  for (int i = 1; i <= 10; ++i) {
+    host.touchMove(0, kCentre + Vec2{-200, 200} * static_cast<float>(i));
+    host.step();
+  }
+  EXPECT_EQ(camPos(), Vec3(10, -8, -10));
+}
+
+TEST_F(CameraTest, PinchZoomsByTheChangeOfTheFingersDistanceWithinTheLimits) {
+  struct Case {
+    const char* name;
+    float spread;  ///< pixels the fingers move apart (negative: together)
+    float zoomSpeed;
+    bool disableZooming;
+    float expected;
+  };
+  // The fingers start 1000 pixels apart.
+  for (const Case c : {Case{"apart", 100, 1, false, 4}, Case{"together", -100, 1, false, 6},
+                       Case{"faster", 100, 2, false, 3}, Case{"far apart", 1000, 1, false, 2},
+                       Case{"far together", -900, 1, false, 8}, Case{"zooming off", 100, 1, true, 5}}) {
+    controller->ReturnCamera(true);
+    controller->zoomSpeed = c.zoomSpeed;
+    controller->disableZooming = c.disableZooming;
+    host.touchDown(0, {140, 360});
+    host.touchDown(1, {1140, 360});
+    host.step();
+    host.touchMove(1, {1140 + c.spread, 360});
+    host.step();
+    EXPECT_NEAR(cam->orthographicSize, c.expected, 1e-4f) << c.name;
+    host.touchUp(0);
+    host.touchUp(1);
+    host.step(30);
+  }
+}
+
+TEST_F(CameraTest, WithZoomingOffTheSizeIsNotHeldToTheLimits) {
+  controller->disableZooming = true;
+  cam->orthographicSize = 20;
+  host.step(2);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 20);
+  controller->disableZooming = false;
+  host.step();
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 8);
+}
+
+TEST_F(CameraTest, AfterAPinchTheRemainingFingerPansFromWhereItIsNow) {
+  host.touchDown(0, kCentre);
+  host.touchDown(1, kCentre + Vec2{100, 0});
+  host.step();
+  host.touchMove(0, kCentre + Vec2{-100, 0});  // both fingers move during the pinch
+  host.touchMove(1, kCentre + Vec2{200, 0});
+  host.step();
+  host.touchUp(1);
+  host.step(2);
+  EXPECT_EQ(camPos(), Vec3(0, 0, -10)) << "no jump when the pinch ends";
+  const float size = cam->orthographicSize;
+  host.touchMove(0, kCentre + Vec2{-100 + kUnit, 0});
+  host.step();
+  EXPECT_NEAR(camPos().x, -size / 5, 1e-4f) << "72 pixels are size / 5 world units";
+}
+
+TEST_F(CameraTest, DoubleTapZoomsInOnTheTappedPointAndBackOut) {
+  struct Case {
+    const char* name;
+    int frames;  ///< between the two releases, at 60 frames per second
+    bool paused;
+    bool zooms;
+  };
+  const Vec2 at = kCentre + Vec2{2 * kUnit, kUnit};
+  for (const Case c : {Case{"0.25 s", 15, false, true}, Case{"0.35 s", 21, false, false},
+                       Case{"0.25 s while paused", 15, true, false}}) {
+    controller->ReturnCamera(true);
+    host.engine().time().setTimeScale(c.paused ? 0.0f : 1.0f);
+    doubleTap(at, c.frames);
+    if (c.zooms) {
+      EXPECT_FLOAT_EQ(cam->orthographicSize, 2) << c.name;
+      EXPECT_EQ(camPos(), Vec3(2, 1, -10)) << c.name;
+    } else {
+      EXPECT_FLOAT_EQ(cam->orthographicSize, 5) << c.name;
+      EXPECT_EQ(camPos(), Vec3(0, 0, -10)) << c.name;
+    }
+    host.engine().time().setTimeScale(1);
+    host.step(30);
+  }
+}
+
+TEST_F(CameraTest, AThirdQuickTapOnlyOpensANewWindowAndTheFourthZoomsBackOut) {
+  doubleTap(kCentre + Vec2{kUnit, 0}, 10);
+  ASSERT_FLOAT_EQ(cam->orthographicSize, 2);
+  const Vec3 zoomedAt = camPos();
+  tap(kCentre);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 2);
+  tap(kCentre + Vec2{200, 0});
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
+  EXPECT_EQ(camPos(), zoomedAt) << "zooming out does not move the camera";
+}
+
+TEST_F(CameraTest, ReturnCameraRestoresThePositionAndOnRequestTheSize) {
+  host.touchDown(0, kCentre);
+  host.step();
+  host.touchMove(0, kCentre + Vec2{kUnit, kUnit});
+  host.step();
+  host.touchUp(0);
+  host.step();
+  cam->orthographicSize = 3;
+  controller->ReturnCamera(false);
+  EXPECT_EQ(camPos(), Vec3(0, 0, -10));
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 3);
+  controller->ReturnCamera(true);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
+}
+
+TEST_F(CameraTest, ThePanAreaIsDrawnForTheEditor) {
+  camNode->setPosition({3, 3, -10});
+  host.step();
+  const auto& boxes = host.engine().debugDraw().boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].center, Vec3(0, 0, -10)) << "around where the camera started";
+  EXPECT_EQ(boxes[0].size, Vec3(20, 16, 0));
+  EXPECT_FALSE(boxes[0].filled);
+}
+
+TEST(CameraControllerStart, FallsBackToTheMainCameraOrReportsThatThereIsNone) {
+  {
+    HeadlessHost host;
+    SceneNode& camNode = host.scene().createNode("Main Camera");
+    Camera& cam = camNode.addComponent<Camera>();
+    cam.isMainCamera = true;
+    host.scene().createNode("Rig").addComponent<CameraController>();
+    host.step();
+    EXPECT_TRUE(host.log().contains(LogLevel::Warning,
+                                    "There's no camera attached/assigned for CameraController component of Rig. "
+                                    "We'll use first found Main Camera."));
+    EXPECT_FALSE(host.log().contains(LogLevel::Error, "We can't find any camera in scene - please add it"));
+    host.touchDown(0, kCentre);
+    host.step();
+    host.touchMove(0, kCentre + Vec2{kUnit, 0});
+    host.step();
+    EXPECT_EQ(camNode.position(), Vec3(-1, 0, 0)) << "the main camera is the one moved";
+  }
+  {
+    HeadlessHost host;
+    host.scene().createNode("Rig").addComponent<CameraController>();
+    host.step();
+    EXPECT_TRUE(host.log().contains(LogLevel::Error, "We can't find any camera in scene - please add it"));
+    host.touchDown(0, kCentre);
+    host.step(2);  // and goes on without one
+  }
+}
+
+}  // namespace
+}  // namespace tess
