@@ -107,7 +107,7 @@ TEST_F(FrameTest, EnablingAndActivatingRunLiveInsideTheCall) {
 
 TEST_F(FrameTest, OnlyLiveComponentsTakeFrameSteps) {
   SceneNode& n = scene().createNode("n");
-  MomentProbe& a = probe(n, journal, "a");
+  probe(n, journal, "a");
   MomentProbe& b = probe(scene().createNode("m"), journal, "b");
   b.setEnabled(false);
   host.step(2);
@@ -124,7 +124,6 @@ TEST_F(FrameTest, OnlyLiveComponentsTakeFrameSteps) {
   host.step();
   EXPECT_EQ(only(journal, "start"), Journal{});  // once in a lifetime, however often it goes live
   EXPECT_EQ(only(journal, "frame").size(), 2u);
-  (void)a;
 }
 
 // Records the order of every moment within frames, including its own task and delayed call.
