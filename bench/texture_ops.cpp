@@ -112,11 +112,9 @@ void Crop(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   const Picture& p = picture(size);
   const int q = size / 4;
+  const float fq = static_cast<float>(q);
   compare(
-      state,
-      [&] {
-        return TU::Crop(*p.texture, tess::RectF(static_cast<float>(q), static_cast<float>(q), 2.0f * q, 2.0f * q));
-      },
+      state, [&] { return TU::Crop(*p.texture, tess::RectF(fq, fq, 2 * fq, 2 * fq)); },
       [&] { return p.mat(cv::Rect(q, q, 2 * q, 2 * q)).clone(); });
 }
 

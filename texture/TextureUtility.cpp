@@ -285,6 +285,68 @@ RectF contentBounds(const TextureImage& src, F content) {
           static_cast<float>(top - bottom + 1)};
 }
 
+// --- Four pixels at once, one channel a vector (for the operations that mix channels) ---
+
+typedef std::uint32_t U4 __attribute__((vector_size(16)));
+
+inline F4 select(I4 mask, F4 a, F4 b) {
+  return std::bit_cast<F4>((std::bit_cast<I4>(a) & mask) | (std::bit_cast<I4>(b) & ~mask));
+}
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+// std::min and std::max exactly: (b < a) ? b : a and (a < b) ? b : a.
+inline F4 vmin(F4 a, F4 b) { return select(b < a, b, a); }
+inline F4 vmax(F4 a, F4 b) { return select(a < b, b, a); }
+
+// floor, lane by lane, for every float: values of 2^23 or more are whole already (and infinities and
+// not-a-number pass through as floor passes them).
+inline F4 vfloor(F4 x) {
+  const I4 small = (x < splat(8388608.0f)) & (x > splat(-8388608.0f));
+  const F4 safe = select(small, x, splat(0));
+  const F4 t = __builtin_convertvector(__builtin_convertvector(safe, I4), F4);
+  const F4 down = select(t > safe, t - splat(1), t);
+  return select(small, down, x);
+}
+
+// The byte store of four channels; not-a-number gives 0, as the scalar store does on this hardware.
+inline U4 storeChannel(F4 c) {
+  c = select(c < splat(0), splat(0), select(c > splat(1), splat(1), c));
+  c = select(c == c, c, splat(0));
+  return std::bit_cast<U4>(__builtin_convertvector(c * 255.0f + 0.5f, I4));
+}
+
+inline F4 channel(U4 px, int shift) {
+  return __builtin_convertvector(std::bit_cast<I4>((px >> shift) & 255u), F4) * kByteToFloat;
+}
+
+// ChangeHSB of four stored pixels: ColorToHSBA, the offsets, HSBAtoColor, in the scalar rules' arithmetic
+// with every branch taken and the lanes' own results selected.
+inline U4 changeHsb4(U4 px, float dh, float ds, float dv) {
+  const F4 r = channel(px, 0), g = channel(px, 8), b = channel(px, 16);
+  const F4 mn = vmin(vmin(r, g), b), mx = vmax(vmax(r, g), b), d = mx - mn;
+  const I4 isR = mx == r, isG = ~isR & (mx == g), gb = g >= b;
+  const F4 num = select(isR, g - b, select(isG, b - r, r - g));
+  const F4 base = select(isR, select(gb, splat(0), splat(360)), select(isG, splat(120), splat(240)));
+  F4 hue = num * 60 / d + base;
+  hue = select(isR & gb & (d == 0), splat(0), hue);
+  const F4 h = hue / 360 + dh;
+  const F4 sat = select(mx == 0, splat(0), 1 - mn / mx) + ds;
+  const F4 v = mx + dv;
+
+  const F4 h6 = h * 360 / 60;
+  const F4 whole = vfloor(h6);
+  const F4 f = h6 - whole;
+  const F4 p = (1 - sat) * v, q = (1 - sat * f) * v, t = (1 - sat * (1 - f)) * v;
+  const I4 e1 = whole == 1, e2 = whole == 2, e3 = whole == 3, e4 = whole == 4, e5 = whole == 5;
+  F4 R = select(e1, q, select(e2, p, select(e3, p, select(e4, t, v))));
+  F4 G = select(e1, v, select(e2, v, select(e3, q, select(e4, p, select(e5, p, t)))));
+  F4 B = select(e1, p, select(e2, t, select(e3, v, select(e4, v, select(e5, q, p)))));
+  const I4 grey = ~(sat > 0);
+  R = select(grey, v, R);
+  G = select(grey, v, G);
+  B = select(grey, v, B);
+  return storeChannel(R) | (storeChannel(G) << 8) | (storeChannel(B) << 16) | (px & 0xff000000u);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -466,7 +528,25 @@ PixelArray TextureUtility::MakeColorTransparent(const PixelArray& _source, Rgba 
 }
 
 TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, float _saturation, float _brightness) {
-  return mapPixels(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
+  if constexpr (std::endian::native != std::endian::little) {
+    return mapPixels(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
+  }
+  auto result = TextureImage::create(_source.width(), _source.height());
+  if (!result) return nullptr;
+  const Rgba8* in = _source.data();
+  Rgba8* out = result->data();
+  const std::size_t n = _source.pixelCount();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    U4 px;
+    std::memcpy(&px, in + i, sizeof px);
+    px = changeHsb4(px, _hue, _saturation, _brightness);
+    std::memcpy(static_cast<void*>(out + i), &px, sizeof px);
+  }
+  for (; i < n; ++i)
+    out[i] = TextureImage::toRgba8(changeHsbOf(TextureImage::toRgba(in[i]), _hue, _saturation, _brightness));
+  result->apply();
+  return result;
 }
 
 PixelArray TextureUtility::ChangeHSB(const PixelArray& _source, float _hue, float _saturation, float _brightness) {

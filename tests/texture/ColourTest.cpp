@@ -257,6 +257,24 @@ TEST(ColourAdjustments, TextureFormsMatchTheFloatRules) {
   EXPECT_EQ(TU::MakeColorTransparent(*src, picked)->data()[3].a, 0);
 }
 
+TEST(ColourAdjustments, ChangeHsbTextureMatchesTheFloatRulesForManyOffsets) {
+  // Random colours plus greys, black, white and pure hues, where the hue and sector rules branch.
+  auto src = randomTexture(67, 41, 98);
+  const Rgba8 special[] = {{0, 0, 0, 255},   {255, 255, 255, 9}, {128, 128, 128, 0}, {255, 0, 0, 255},
+                           {0, 255, 0, 255}, {0, 0, 255, 255},   {255, 255, 0, 1},   {255, 0, 255, 2},
+                           {0, 255, 255, 3}, {10, 10, 11, 200},  {11, 10, 10, 200},  {10, 11, 10, 200}};
+  for (std::size_t i = 0; i < std::size(special); ++i) src->data()[i * 5] = special[i];
+  const float offsets[][3] = {{0, 0, 0},      {0.3f, -0.2f, 0.1f}, {1.5f, 0, 0},      {-0.7f, 0.5f, -0.2f},
+                              {0, -1, 0},     {0.2f, 2, 1.5f},     {-3.25f, 0.1f, 0}, {0.999f, -0.5f, -1},
+                              {5e8f, 0.3f, 0}};
+  for (const auto& o : offsets) {
+    auto fast = TU::ChangeHSB(*src, o[0], o[1], o[2]);
+    auto slow =
+        testing::ref::mapTexture(*src, [&](Rgba p) { return TU::ChangeHSB(PixelArray{p}, o[0], o[1], o[2])[0]; });
+    EXPECT_EQ(fast->pixels32(), slow->pixels32()) << o[0] << ", " << o[1] << ", " << o[2];
+  }
+}
+
 TEST(ColourAdjustments, GreyTableMatchesTheFloatMeanForEveryColour) {
   // Every r, g, b once: 4096 × 4096 pixels.
   auto all = TextureImage::create(4096, 4096);
