@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace tess {
@@ -36,43 +37,42 @@ struct PuzzleElement::MaskCache::Mask {
     p.width = w;
     p.height = h;
     p.rowPattern.resize(static_cast<std::size_t>(h));
-    std::vector<int> column(static_cast<std::size_t>(w));
-    for (int j = 0; j < w; ++j)
-      column[static_cast<std::size_t>(j)] = static_cast<int>(static_cast<long long>(j) * width / w);
+    // Result column j samples mask column j·width / w; firstColumn[c] is the first j that samples c or a
+    // later column, so mask columns [c0, c1) cover result columns [firstColumn[c0], firstColumn[c1]).
+    std::vector<int> firstColumn(static_cast<std::size_t>(width) + 1);
+    for (int c = 0; c <= width; ++c)
+      firstColumn[static_cast<std::size_t>(c)] = static_cast<int>((static_cast<long long>(c) * w + width - 1) / width);
+    const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
     int lastRow = -1;
     for (int i = 0; i < h; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * height / h);
-      if (row != lastRow) {
-        lastRow = row;
+      const float* m = values.data() + static_cast<std::size_t>(row) * width;
+      const bool sameAsLast = lastRow >= 0 && std::memcmp(m, values.data() + static_cast<std::size_t>(lastRow) * width,
+                                                          static_cast<std::size_t>(width) * sizeof(float)) == 0;
+      if (!sameAsLast) {
         Pattern pattern;
         pattern.firstRun = p.runs.size();
-        const float* m = values.data() + static_cast<std::size_t>(row) * width;
-        int j = 0;
-        while (j < w) {
-          const float v = m[column[static_cast<std::size_t>(j)]];
-          if (v == 1.0f) {
-            ++j;
-            continue;
-          }
-          Run run;
-          run.begin = j;
-          if (v == 0.0f) {
-            while (j < w && m[column[static_cast<std::size_t>(j)]] == 0.0f) ++j;
-          } else {
-            run.values = static_cast<int>(p.partial.size());
-            while (j < w) {
-              const float u = m[column[static_cast<std::size_t>(j)]];
-              if (u == 0.0f || u == 1.0f) break;
-              p.partial.push_back(u);
-              ++j;
+        int c = 0;
+        while (c < width) {
+          const int k = kind(m[c]);
+          int end = c + 1;
+          while (end < width && kind(m[end]) == k) ++end;
+          const int begin = firstColumn[static_cast<std::size_t>(c)];
+          const int stop = firstColumn[static_cast<std::size_t>(end)];
+          if (k != 0 && begin < stop) {
+            Run run{begin, stop, -1};
+            if (k == 2) {
+              run.values = static_cast<int>(p.partial.size());
+              for (int j = begin; j < stop; ++j) p.partial.push_back(m[static_cast<long long>(j) * width / w]);
             }
+            p.runs.push_back(run);
           }
-          run.end = j;
-          p.runs.push_back(run);
+          c = end;
         }
         pattern.runCount = p.runs.size() - pattern.firstRun;
         p.patterns.push_back(pattern);
       }
+      lastRow = row;
       p.rowPattern[static_cast<std::size_t>(i)] = p.patterns.size() - 1;
     }
     plan = std::move(p);
@@ -212,23 +212,42 @@ void PuzzleElement::CutFromPicture(const TextureImage& _picture, int _x, int _y,
     return t;
   }();
   const MaskCache::Mask::Plan& plan = mask->planFor(w, h);
+  // Clears the alpha byte of a pixel moved as one 32-bit word, whatever the byte order.
+  static const std::uint32_t keepColour = [] {
+    const Rgba8 m{255, 255, 255, 0};
+    std::uint32_t v = 0;
+    std::memcpy(&v, &m, sizeof v);
+    return v;
+  }();
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
   for (int i = 0; i < h; ++i) {
     const Rgba8* src = _picture.data() + static_cast<std::size_t>(_y + i) * pictureWidth + _x;
     Rgba8* dst = _result.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
-    // Colours pass unchanged (a byte read as a float and written back is the same byte), and so does
-    // the alpha wherever the coverage is 1; only the runs below need arithmetic.
-    std::memcpy(dst, src, static_cast<std::size_t>(w) * sizeof(Rgba8));
+    // Colours pass unchanged (a byte read as a float and written back is the same byte), and so does the
+    // alpha wherever the coverage is 1; uncovered runs only lose their alpha, and only the soft edges
+    // need the float product.
     const auto& pattern = plan.patterns[plan.rowPattern[static_cast<std::size_t>(i)]];
+    int done = 0;
     for (std::size_t r = 0; r < pattern.runCount; ++r) {
       const auto& run = plan.runs[pattern.firstRun + r];
+      std::memcpy(dst + done, src + done, static_cast<std::size_t>(run.begin - done) * sizeof(Rgba8));
       if (run.values < 0) {
-        for (int j = run.begin; j < run.end; ++j) dst[j].a = 0;
+        for (int j = run.begin; j < run.end; ++j) {
+          std::uint32_t v;
+          std::memcpy(&v, src + j, sizeof v);
+          v &= keepColour;
+          std::memcpy(static_cast<void*>(dst + j), &v, sizeof v);
+        }
       } else {
-        const float* cover = plan.partial.data() + run.values - run.begin;
-        for (int j = run.begin; j < run.end; ++j) dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[j]);
+        const float* cover = plan.partial.data() + run.values;
+        for (int j = run.begin; j < run.end; ++j) {
+          dst[j] = src[j];
+          dst[j].a = TextureImage::toByte(byteToFloat[src[j].a] * cover[j - run.begin]);
+        }
       }
+      done = run.end;
     }
+    std::memcpy(dst + done, src + done, static_cast<std::size_t>(w - done) * sizeof(Rgba8));
   }
   _result.apply();
 }

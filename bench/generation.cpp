@@ -1,0 +1,235 @@
+// Cutting large pictures into puzzles: wall time and peak heap of one generation, beside the same cut
+// done literally with float pixel blocks and one mask per piece.
+//
+// peak_MiB is the heap in use at the worst moment of one generation, the picture included; budget_MiB
+// is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
+
+#include "generation/GenerationKit.h"
+#include "generation/PuzzleElement.h"
+#include "generation/PuzzleGenerator_Runtime.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+// ---- Heap accounting -------------------------------------------------------------------------------
+
+namespace {
+std::atomic<long long> gInUse{0};
+std::atomic<long long> gPeak{0};
+
+void* track(void* p) {
+  if (!p) throw std::bad_alloc();
+  const long long now = gInUse += static_cast<long long>(malloc_usable_size(p));
+  long long peak = gPeak.load();
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void untrack(void* p) {
+  if (!p) return;
+  gInUse -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+void* alignedAlloc(std::size_t n, std::align_val_t a) {
+  const auto al = static_cast<std::size_t>(a);
+  return std::aligned_alloc(al, (n + al - 1) / al * al);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return track(std::malloc(n ? n : 1)); }
+void* operator new[](std::size_t n) { return track(std::malloc(n ? n : 1)); }
+void* operator new(std::size_t n, std::align_val_t a) { return track(alignedAlloc(n ? n : 1, a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return track(alignedAlloc(n ? n : 1, a)); }
+void operator delete(void* p) noexcept { untrack(p); }
+void operator delete[](void* p) noexcept { untrack(p); }
+void operator delete(void* p, std::size_t) noexcept { untrack(p); }
+void operator delete[](void* p, std::size_t) noexcept { untrack(p); }
+void operator delete(void* p, std::align_val_t) noexcept { untrack(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { untrack(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { untrack(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { untrack(p); }
+
+namespace tess {
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct Setup {
+  HeadlessHost host;
+  SceneNode& holder = host.scene().createNode("Generator");
+  PuzzleGenerator_Runtime& gen = holder.addComponent<PuzzleGenerator_Runtime>();
+  TexturePtr picture;
+  long long heapWithoutPicture = 0;
+
+  Setup(int size, int grid) {
+    gen.subElement = test::shippedKnob();
+    gen.cols = grid;
+    gen.rows = grid;
+    heapWithoutPicture = gInUse.load();
+    picture = test::randomPicture(size, size, "bench", 11, true);
+  }
+
+  /// Removes the last puzzle so that its textures are freed before the next generation.
+  void clear() {
+    if (gen.puzzle) gen.puzzle->node().destroy();
+    host.step();
+  }
+};
+
+long long textureBytes(const std::vector<PuzzleElement>& grid) {
+  long long n = 0;
+  for (const PuzzleElement& e : grid) n += static_cast<long long>(e.texture->pixelCount() * sizeof(Rgba8));
+  return n;
+}
+
+void report(benchmark::State& state, long long peak, long long pictureBytes, long long piecesBytes) {
+  state.counters["peak_MiB"] = static_cast<double>(peak) / kMiB;
+  state.counters["picture_MiB"] = static_cast<double>(pictureBytes) / kMiB;
+  state.counters["pieces_MiB"] = static_cast<double>(piecesBytes) / kMiB;
+  state.counters["budget_MiB"] = static_cast<double>(pictureBytes + piecesBytes) / kMiB + 64.0;
+}
+
+/// The whole generation as the game runs it: pieces, textures, objects, sprites and the prepared puzzle.
+void Generate(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  long long peak = 0, pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.clear();
+    gPeak = gInUse.load();
+    state.ResumeTiming();
+    PuzzleController* p = s.gen.CreatePuzzleFromImage(s.picture);
+    benchmark::DoNotOptimize(p);
+    state.PauseTiming();
+    if (!p) {
+      for (const auto& e : s.host.log().entries()) std::fprintf(stderr, "%s\n", e.text.c_str());
+      state.SkipWithError("no puzzle");
+      break;
+    }
+    peak = std::max(peak, gPeak.load() - s.heapWithoutPicture);
+    pieces = textureBytes(s.gen.grid());
+    state.ResumeTiming();
+  }
+  report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
+}
+
+/// The same cut done literally: one float mask per piece, float block reads, float masking, writes.
+void LiteralCut(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  long long peak = 0, pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gPeak = gInUse.load();
+    state.ResumeTiming();
+    Random random;
+    random.seed(0);
+    test::LiteralPuzzle literal =
+        test::literalCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
+    benchmark::DoNotOptimize(literal.grid.data());
+    state.PauseTiming();
+    peak = std::max(peak, gPeak.load() - s.heapWithoutPicture);
+    pieces = textureBytes(literal.grid);
+    literal = {};
+    state.ResumeTiming();
+  }
+  report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
+}
+
+/// Only the cut, as the generator does it (shared masks, 8-bit blocks): the part of `Generate` before the
+/// scene objects and the controller's preparation.
+void Cut(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TextureImage& knob = *s.gen.subElement;
+  const TextureImage& picture = *s.picture;
+  const int C = s.gen.cols, R = s.gen.rows, B = s.gen.elementBaseSize;
+  long long peak = 0, pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gPeak = gInUse.load();
+    state.ResumeTiming();
+    const float rx = static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B);
+    const float ry = static_cast<float>(picture.height()) / static_cast<float>(R) / static_cast<float>(B);
+    const PixelArray top = knob.getPixels();
+    const PixelArray left = TextureUtility::Rotate90(top, knob.width(), knob.height(), false);
+    PuzzleElement::MaskCache masks;
+    std::vector<PuzzleElement> grid;
+    grid.reserve(static_cast<std::size_t>(C * R));
+    for (int y = 0; y < R; ++y)
+      for (int x = 0; x < C; ++x) {
+        const int t = y == 0 ? 0 : -grid[static_cast<std::size_t>((y - 1) * C + x)].bottom;
+        const int l = x == 0 ? 0 : -grid[static_cast<std::size_t>(y * C + x - 1)].right;
+        PuzzleElement& e = grid.emplace_back(t, l, y == R - 1 ? 0 : 1 - 2 * ((x + y) & 1),
+                                             x == C - 1 ? 0 : 2 * ((x * y) & 1) - 1, B, knob, top, left, masks);
+        const auto b = PuzzleGenerator_Runtime::BlockOf(e, x, y, B, Vec2{rx, ry}, picture.height());
+        e.texture = TextureImage::create(b.width, b.height);
+        e.CutFromPicture(picture, b.x, b.y, *e.texture);
+      }
+    benchmark::DoNotOptimize(grid.data());
+    state.PauseTiming();
+    peak = std::max(peak, gPeak.load() - s.heapWithoutPicture);
+    pieces = textureBytes(grid);
+    grid = {};
+    state.ResumeTiming();
+  }
+  report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
+}
+
+BENCHMARK(Generate)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
+/// The floor under the cut: only making the pieces' textures (same sizes as a generated grid), which
+/// touches as much fresh memory as the cut writes.
+void TexturesOnly(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TextureImage& knob = *s.gen.subElement;
+  const int C = s.gen.cols, R = s.gen.rows, B = s.gen.elementBaseSize;
+  const float rx = static_cast<float>(s.picture->width()) / static_cast<float>(C) / static_cast<float>(B);
+  const float ry = static_cast<float>(s.picture->height()) / static_cast<float>(R) / static_cast<float>(B);
+  const PixelArray top = knob.getPixels();
+  const PixelArray left = TextureUtility::Rotate90(top, knob.width(), knob.height(), false);
+  PuzzleElement::MaskCache masks;
+  std::vector<PuzzleGenerator_Runtime::Block> blocks;
+  for (int y = 0; y < R; ++y)
+    for (int x = 0; x < C; ++x) {
+      const PuzzleElement e(y == 0 ? 0 : 1, x == 0 ? 0 : -1, y == R - 1 ? 0 : -1, x == C - 1 ? 0 : 1, B, knob, top,
+                            left, masks);
+      blocks.push_back(PuzzleGenerator_Runtime::BlockOf(e, x, y, B, Vec2{rx, ry}, s.picture->height()));
+    }
+  for (auto _ : state) {
+    std::vector<TexturePtr> textures;
+    textures.reserve(blocks.size());
+    for (const auto& b : blocks) textures.push_back(TextureImage::create(b.width, b.height));
+    benchmark::DoNotOptimize(textures.data());
+    state.PauseTiming();
+    textures = {};
+    state.ResumeTiming();
+  }
+}
+
+// The first generation of the process, on memory never touched before (run each alone to see it).
+BENCHMARK(Generate)
+    ->Name("GenerateFirst")
+    ->Args({2048, 35})
+    ->Args({4096, 35})
+    ->Args({2048, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TexturesOnly)
+    ->Name("TexturesOnlyFirst")
+    ->Args({2048, 35})
+    ->Args({4096, 35})
+    ->Args({2048, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TexturesOnly)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(Cut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(LiteralCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tess
+
+BENCHMARK_MAIN();
