@@ -204,6 +204,7 @@ void buildGameScene(Scene& scene, const Assets& assets, const GameSettings& sett
   auto& gen = genNode.addComponent<PuzzleGenerator_Runtime>();
   gen.subElement = sdl::loadPictureFile(assets.knob().string(), log);
   gen.useShadows = settings.shadows;
+  gen.randomizeRotation = settings.rotation;
   gen.cols = settings.cols;
   gen.rows = settings.rows;
 

@@ -44,6 +44,7 @@ struct GameSettings {
   int cols = 4;
   int rows = 3;
   bool shadows = true;
+  bool rotation = false;  ///< pieces start turned and two fingers turn them back
 };
 
 /// The front of the game until levels exist: choose one of the bundled pictures, a dropped file or a

@@ -14,7 +14,7 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--no-shadows]\n"
+               "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n");
 }
 
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--rows" && hasValue && number(argv[i + 1], game.rows)) {
       ++i;
+    } else if (a == "--rotate") {
+      game.rotation = true;
     } else if (a == "--no-shadows") {
       game.shadows = false;
     } else if (a == "--offscreen") {
@@ -66,12 +68,12 @@ int main(int argc, char** argv) {
   tess::sdl::SdlHost sdl(host);
   if (!sdl.ok()) return 1;
   if (!script.empty()) {
-    tess::sdl::ParsedScript parsed = tess::sdl::loadInputScript(script);
+    tess::InputScript parsed = tess::InputScript::load(script);
     if (!parsed.ok()) {
-      std::fprintf(stderr, "tessarine: %s: %s\n", script.c_str(), parsed.error.c_str());
+      std::fprintf(stderr, "tessarine: %s:\n%s\n", script.c_str(), parsed.errorText().c_str());
       return 2;
     }
-    sdl.setScript(std::move(parsed.commands));
+    sdl.setScript(std::move(parsed));
   }
   sdl.setFrameLimit(frames);
 

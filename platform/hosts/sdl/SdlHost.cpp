@@ -95,6 +95,11 @@ SdlHost::~SdlHost() {
   shutdown();
   engine_.drawHook = nullptr;
   drawer_.reset();
+  // The mixer closes with SDL; players that go with the scene later must find nothing of it left.
+  if (audio_) {
+    engine_.setAudio(std::make_unique<RecordingAudioOutput>());
+    audio_ = nullptr;
+  }
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -112,9 +117,9 @@ void SdlHost::shutdown() {
   if (!engine_.prefs().save()) engine_.log().warning("The game's settings and progress could not be saved");
 }
 
-void SdlHost::setScript(std::vector<ScriptCommand> script) {
+void SdlHost::setScript(InputScript script) {
   script_ = std::move(script);
-  scriptNext_ = 0;
+  hasScript_ = true;
   scriptBase_ = frameIndex_;
 }
 
@@ -223,42 +228,40 @@ void SdlHost::pollEvents() {
   }
 }
 
-void SdlHost::applyScript() {
+bool SdlHost::applyScript() {
+  if (!hasScript_) return true;
   const int local = frameIndex_ - scriptBase_;
-  while (scriptNext_ < script_.size() && script_[scriptNext_].frame <= local) {
-    const ScriptCommand& c = script_[scriptNext_];
-    if (c.frame < local) {  // screenshots and the end of the previous frame were handled there
-      ++scriptNext_;
-      continue;
-    }
+  for (const InputCommand& c : script_.commandsAt(local)) {
     switch (c.kind) {
-      case ScriptCommand::Kind::Down:
+      case InputCommand::Kind::TouchDown:
         pointers_.scriptDown(c.id, c.position);
         break;
-      case ScriptCommand::Kind::Move:
+      case InputCommand::Kind::TouchMove:
         pointers_.scriptMove(c.id, c.position);
         break;
-      case ScriptCommand::Kind::Up:
+      case InputCommand::Kind::TouchUp:
         pointers_.scriptUp(c.id);
         break;
-      case ScriptCommand::Kind::Mouse:
+      case InputCommand::Kind::MouseMove:
         pointers_.mouseMove(c.position);
         break;
-      case ScriptCommand::Kind::MouseDown:
+      case InputCommand::Kind::MouseDown:
         pointers_.leftButton(true);
         break;
-      case ScriptCommand::Kind::MouseUp:
+      case InputCommand::Kind::MouseUp:
         pointers_.leftButton(false);
         break;
-      case ScriptCommand::Kind::KeyEscape:
-        pointers_.releaseKey(Key::Escape);
+      case InputCommand::Kind::KeyRelease:
+        if (c.key == Key::F1) drawer_->debugOverlay = !drawer_->debugOverlay;
+        pointers_.releaseKey(c.key);
         break;
-      case ScriptCommand::Kind::Screenshot:
-      case ScriptCommand::Kind::End:
-        break;  // after the frame is drawn
+      case InputCommand::Kind::Screenshot:
+        break;  // once the frame is drawn
+      case InputCommand::Kind::End:
+        return false;
     }
-    ++scriptNext_;
   }
+  return true;
 }
 
 bool SdlHost::frame() {
@@ -274,8 +277,10 @@ bool SdlHost::frame() {
     engine_.screen().height = oh;
   }
 
-  const std::size_t firstCommand = scriptNext_;
-  applyScript();
+  if (!applyScript()) {
+    running_ = false;
+    return false;
+  }
   pointers_.buildFrame(engine_.input().state());
 
   float dt = options_.fixedFrameTime;
@@ -289,14 +294,10 @@ bool SdlHost::frame() {
   engine_.frame(dt);
 
   // Scripted screenshots and the script's end belong to the frame just drawn.
-  const int local = frameIndex_ - scriptBase_;
-  for (std::size_t i = firstCommand; i < scriptNext_; ++i) {
-    const ScriptCommand& c = script_[i];
-    if (c.frame != local) continue;
-    if (c.kind == ScriptCommand::Kind::Screenshot && !saveScreenshot(c.file))
-      engine_.log().error("Cannot write the screenshot " + c.file);
-    if (c.kind == ScriptCommand::Kind::End) endAfterFrame_ = true;
-  }
+  if (hasScript_)
+    for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
+      if (c.kind == InputCommand::Kind::Screenshot && !saveScreenshot(c.file))
+        engine_.log().error("Cannot write the screenshot " + c.file);
   SDL_RenderPresent(renderer_);
   if (audio_) audio_->tick();
 
@@ -306,7 +307,7 @@ bool SdlHost::frame() {
     grabbed_ = confine;
   }
   ++frameIndex_;
-  if (engine_.quitRequested() || endAfterFrame_ || (frameLimit_ > 0 && frameIndex_ >= frameLimit_)) running_ = false;
+  if (engine_.quitRequested() || (frameLimit_ > 0 && frameIndex_ >= frameLimit_)) running_ = false;
   return running_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Engine.h"
-#include "platform/hosts/sdl/InputScript.h"
+#include "platform/hosts/headless/InputScript.h"
 #include "platform/hosts/sdl/PointerFeed.h"
 
 #include <SDL.h>
@@ -52,8 +52,9 @@ class SdlHost {
   SdlAudio* audio() { return audio_; }
   const SdlHostOptions& options() const { return options_; }
 
-  /// Plays `script` from the next frame on: its frame numbers count from there.
-  void setScript(std::vector<ScriptCommand> script);
+  /// Plays `script` from the next frame on: its frame numbers count from there. A command applies just
+  /// before its frame; a screenshot is taken once its frame is drawn; `end` stops before its frame.
+  void setScript(InputScript script);
   /// Stops after this many frames (0: no limit).
   void setFrameLimit(int frames) { frameLimit_ = frames; }
 
@@ -76,7 +77,7 @@ class SdlHost {
 
  private:
   void pollEvents();
-  void applyScript();
+  bool applyScript();  // false when the script ends before this frame
   Vec2 windowToPixels(float x, float y) const;
 
   SdlHostOptions options_;
@@ -87,13 +88,12 @@ class SdlHost {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlRenderer> drawer_;
   SdlAudio* audio_ = nullptr;  // owned by the engine
-  std::vector<ScriptCommand> script_;
-  std::size_t scriptNext_ = 0;
+  InputScript script_;
+  bool hasScript_ = false;
   int scriptBase_ = 0;
   int frameLimit_ = 0;
   int frameIndex_ = 0;
   bool running_ = true;
-  bool endAfterFrame_ = false;
   bool shutDown_ = false;
   bool grabbed_ = false;
   bool sdlStarted_ = false;
