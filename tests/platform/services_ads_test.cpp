@@ -30,6 +30,13 @@ class ServicesAds : public ::testing::Test {
   HeadlessHost host;
 };
 
+TEST_F(ServicesAds, TheHeadlessHostHasTheSimulatedNetwork) {
+  auto* sdk = dynamic_cast<SimulatedAdSdk*>(host.engine().ads());
+  ASSERT_NE(sdk, nullptr);
+  auto ad = loadOne(*sdk);
+  EXPECT_TRUE(host.stepUntil([&] { return ad->isLoaded(); }, 120));
+}
+
 TEST_F(ServicesAds, LoadsAfterTheConfiguredFramesAndSeconds) {
   SimulatedAdSettings byFrames;
   byFrames.loadDelayFrames = 3;
