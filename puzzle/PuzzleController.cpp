@@ -550,25 +550,30 @@ void PuzzleController::TryToClampAllGroups() {
   if (!enablePiecesGroups) return;
   overlappedPieces.clear();
   SceneNode* root = &node();
-  // Boxes only change when a join moves pieces, so they are measured again only then.
+  // Boxes and parents only change when a join moves pieces, so they are read again only then.
   std::vector<Box3> boxes(pieces.size());
+  std::vector<SceneNode*> parents(pieces.size(), nullptr);
   auto measure = [&] {
-    for (const std::int32_t id : movedPieces) boxes[id] = pieces[id].worldBounds();
+    for (const std::int32_t id : movedPieces) {
+      SceneNode* n = pieces[id].transform.get();
+      parents[id] = n ? n->parent() : nullptr;
+      boxes[id] = pieces[id].worldBounds();
+    }
   };
   measure();
   for (std::size_t k = 0; k < movedPieces.size(); ++k) {
     const std::int32_t curId = movedPieces[k];
     PuzzlePiece& cur = pieces[curId];
-    SceneNode* curNode = cur.transform.get();
     currentObjectTransform = cur.transform;
-    if (!curNode) continue;
-    SceneNode* curParent = curNode->parent();
+    if (!cur.transform) continue;
+    SceneNode* curParent = parents[curId];
     const bool grouped = curParent != root;
+    const Box3 curBox = boxes[curId];
     for (const std::int32_t j : movedPieces) {
-      if (j == curId) continue;
-      SceneNode* other = pieces[j].transform.get();
-      if (!other || (grouped && other->parent() == curParent)) continue;
-      if (overlapOnTable(boxes[curId], boxes[j])) overlappedPieces.push_back(&pieces[j]);
+      if (j == curId || !parents[j] || (grouped && parents[j] == curParent)) continue;
+      // Two loose pieces that are not neighbours in the picture cannot join: no need to try.
+      if (!grouped && parents[j] == root && !PuzzlePieceGroup::AreNeighbours(cur, pieces[j], allowedDistance)) continue;
+      if (overlapOnTable(curBox, boxes[j])) overlappedPieces.push_back(&pieces[j]);
     }
     bool moved = false;
     for (PuzzlePiece* e : overlappedPieces) moved = PuzzlePieceGroup::MergeGroupsOrPieces(cur, *e, *this) || moved;

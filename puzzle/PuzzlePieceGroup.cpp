@@ -29,6 +29,15 @@ SceneNode* PuzzlePieceGroup::GetGroupObjectIfPossible(SceneNode* _pieceOrGroupOb
   return _pieceOrGroupObject;
 }
 
+bool PuzzlePieceGroup::AreNeighbours(const PuzzlePiece& _puzzlePiece1, const PuzzlePiece& _puzzlePiece2,
+                                     float _allowedDistance) {
+  // Diagonal neighbours and pieces that do not touch in the picture never join.
+  const Vec2 s = (_puzzlePiece1.startPosition - _puzzlePiece2.startPosition).xy();
+  const Vec2 h = ((_puzzlePiece1.size + _puzzlePiece2.size) * 0.5f).xy();
+  if (std::fabs(s.x) > _allowedDistance && std::fabs(s.y) > _allowedDistance) return false;
+  return !(std::fabs(s.x) > 1.1f * h.x || std::fabs(s.y) > 1.1f * h.y);
+}
+
 bool PuzzlePieceGroup::TryClampPieces(PuzzlePiece& _puzzlePiece1, PuzzlePiece& _puzzlePiece2,
                                       PuzzleController& _puzzleController) {
   SceneNode* n1 = _puzzlePiece1.transform.get();
@@ -36,15 +45,13 @@ bool PuzzlePieceGroup::TryClampPieces(PuzzlePiece& _puzzlePiece1, PuzzlePiece& _
   if (!n1 || !n2) return false;
   const float allowedDistance = _puzzleController.allowedDistance;
 
+  // Tested before the turn: both tests only read, and this one is the cheap one that rejects most pairs.
+  if (!AreNeighbours(_puzzlePiece1, _puzzlePiece2, allowedDistance)) return false;
+  const Vec2 s = (_puzzlePiece1.startPosition - _puzzlePiece2.startPosition).xy();
+
   const Quat rel = n1->rotation() * n2->rotation().inverse();
   if (std::fabs(deltaAngle(rel.eulerAngles().z, 0)) > _puzzleController.allowedRotation) return false;
-
-  const Vec2 s = (_puzzlePiece1.startPosition - _puzzlePiece2.startPosition).xy();
   const Vec2 c = (_puzzlePiece1.worldBounds().center - _puzzlePiece2.worldBounds().center).xy();
-  const Vec2 h = ((_puzzlePiece1.size + _puzzlePiece2.size) * 0.5f).xy();
-  // Diagonal neighbours and pieces that do not touch in the picture never join.
-  if (std::fabs(s.x) > allowedDistance && std::fabs(s.y) > allowedDistance) return false;
-  if (std::fabs(s.x) > 1.1f * h.x || std::fabs(s.y) > 1.1f * h.y) return false;
 
   SceneNode* g1 = GetGroupObjectIfPossible(n1);
   SceneNode* g2 = GetGroupObjectIfPossible(n2);

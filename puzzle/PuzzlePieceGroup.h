@@ -36,6 +36,8 @@ class PuzzlePieceGroup : public Component {
  private:
   friend class PuzzleController;
 
+  /// Whether the two pieces touch side by side in the finished picture (the first step of the fit test).
+  static bool AreNeighbours(const PuzzlePiece& _puzzlePiece1, const PuzzlePiece& _puzzlePiece2, float _allowedDistance);
   /// The fit test; on success piece 1's object (or its group) has been moved into alignment.
   static bool TryClampPieces(PuzzlePiece& _puzzlePiece1, PuzzlePiece& _puzzlePiece2,
                              PuzzleController& _puzzleController);

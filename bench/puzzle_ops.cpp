@@ -1,0 +1,101 @@
+// Costs of the puzzle's per-frame interaction and of saving and restoring on a 35 × 35 puzzle
+// (1,225 pieces, all away from home).
+
+#include "common/PuzzleTestKit.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+#include "puzzle/PuzzleController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kSide = 35;
+
+struct Scattered {
+  HeadlessHost host;
+  PuzzleController* puzzle = nullptr;
+
+  Scattered() {
+    puzzle = &test::makeGridPuzzle(host.scene(), kSide, kSide);
+    puzzle->mobileDragOffsetY = 0;
+    puzzle->enablePositionSaving = true;
+    host.step();
+    puzzle->Prepare();
+    host.setMillisecond(321);
+    puzzle->DecomposePuzzle(false, nullptr);
+    host.stepUntil([&] { return host.engine().taskCount() == 0; }, 2000);
+  }
+  /// The last listed piece, which the pick-up finds first.
+  Vec3 lastCenter() const { return puzzle->pieces[puzzle->movedPieces.back()].worldBounds().center; }
+};
+
+void BM_ProcessIdle(benchmark::State& state) {
+  Scattered s;
+  for (auto _ : state) benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({500, 500, 0}, false, 0));
+}
+BENCHMARK(BM_ProcessIdle);
+
+void BM_DragFrame(benchmark::State& state) {
+  Scattered s;
+  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.01f;
+    benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({x, 3, 0}, true, 0));
+  }
+}
+BENCHMARK(BM_DragFrame);
+
+void BM_DragFrameTurning(benchmark::State& state) {
+  Scattered s;
+  s.puzzle->randomizeRotation = true;
+  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.01f;
+    benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({x, 3, 0}, true, 0.5f));
+  }
+}
+BENCHMARK(BM_DragFrameTurning);
+
+/// Pick-up and drop of a loose piece far from every other: the drop tests every loose piece's box.
+void BM_PickUpAndDrop(benchmark::State& state) {
+  Scattered s;
+  const Vec3 away{1000, 1000, 0};
+  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
+  s.puzzle->ProcessPuzzle(away, false, 0);
+  for (auto _ : state) {
+    s.puzzle->ProcessPuzzle(away, true, 0);
+    benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle(away, false, 0));
+  }
+}
+BENCHMARK(BM_PickUpAndDrop);
+
+void BM_SaveProgress(benchmark::State& state) {
+  Scattered s;
+  for (auto _ : state) s.puzzle->SaveProgress("Bench");
+  state.counters["bytes"] = static_cast<double>(s.host.engine().prefs().getString("Bench_Positions").size());
+}
+BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadProgress(benchmark::State& state) {
+  Scattered s;
+  s.puzzle->SaveProgress("Bench");
+  for (auto _ : state) s.puzzle->LoadProgress("Bench");
+}
+BENCHMARK(BM_LoadProgress)->Unit(benchmark::kMicrosecond);
+
+/// The delayed regrouping after a restore (not a frame cost, but a one-off at level start).
+void BM_TryToClampAllGroups(benchmark::State& state) {
+  Scattered s;
+  for (auto _ : state) s.puzzle->TryToClampAllGroups();
+}
+BENCHMARK(BM_TryToClampAllGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
