@@ -126,6 +126,29 @@ TEST_F(FrameTest, OnlyLiveComponentsTakeFrameSteps) {
   EXPECT_EQ(only(journal, "frame").size(), 2u);
 }
 
+TEST_F(FrameTest, SwitchedOffEarlierInTheFrameMeansNoFrameStepLaterInIt) {
+  // The game controller disables the camera controller from its frame step while a piece is held.
+  struct Switcher : Component {
+    Component* component = nullptr;
+    SceneNode* node = nullptr;
+    void onFrame() override {
+      if (component) component->setEnabled(false);
+      if (node) node->setActive(false);
+    }
+  };
+  SceneNode& first = scene().createNode("first");
+  auto& sw = first.addComponent<Switcher>();
+  MomentProbe& byComponent = probe(scene().createNode("second"), journal, "c");
+  SceneNode& third = scene().createNode("third");
+  probe(scene().createNode("child", &third), journal, "n");
+  host.step();
+  journal.clear();
+  sw.component = &byComponent;
+  sw.node = &third;
+  host.step();
+  EXPECT_EQ(journal, (Journal{"c notlive", "n notlive"}));
+}
+
 // Records the order of every moment within frames, including its own task and delayed call.
 class OrderProbe : public MomentProbe {
  public:
