@@ -145,6 +145,22 @@ TEST_F(LevelTest, PointerIsTheFirstTouchInWorldSpaceAndStaysWhereTheLastTouchLef
   EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(2.5f, -1.5f, -10));
 }
 
+TEST_F(LevelTest, ThePointerComesFromTheFingerAndTheDragFromThePrimaryButton) {
+  startLevel();
+  host.setTouchDrivesMouse(false);
+  const int id = puzzle().movedPieces.back();
+  host.mouseMove({5, 5});
+  host.touchDown(0, toScreen(pieceCentre(id)));
+  host.step(2);
+  EXPECT_EQ(puzzle().GetCurrentPiece(), nullptr) << "a finger without the button drags nothing";
+  host.mouseDown();  // the button, far from the piece: the finger says where
+  host.step();
+  EXPECT_EQ(puzzle().GetCurrentPieceId(), id);
+  host.mouseUp();
+  host.step();
+  EXPECT_EQ(puzzle().GetCurrentPiece(), nullptr);
+}
+
 TEST_F(LevelTest, APieceUnderAUIElementIsNotPickedUp) {
   setup.tweak = [](Scene& s, GameController&, PuzzleController&) {
     SceneNode& blocker = s.createNode("Blocker");
