@@ -227,7 +227,14 @@ void PuzzleController::detachFromGroup(PuzzlePiece& piece) {
   if (!n) return;
   SceneNode* parent = n->parent();
   if (!parent || parent == &node()) return;
-  if (auto* group = parent->getComponent<PuzzlePieceGroup>()) group->RemovePiece(piece, &node());
+  auto* group = parent->getComponent<PuzzlePieceGroup>();
+  if (!group) return;
+  group->RemovePiece(piece, &node());
+  // A group of one is no group: its last piece becomes loose again (and can be hinted or shuffled).
+  if (group->puzzlePieces.size() == 1) {
+    group->RemovePiece(*group->puzzlePieces.front(), &node());
+    if (enablePiecesGroups) CreateUngroupedPiecesList();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -673,6 +680,8 @@ bool PuzzleController::ParseInt(std::string_view text, std::int32_t& value) {
 }
 
 void PuzzleController::SaveProgress(const std::string& _saveKey) {
+  // An unprepared puzzle knows nothing of its pieces; saving it would erase the stored progress.
+  if (!prepared) return;
   PrefsStore& prefs = engine().prefs();
   std::vector<char> moved(pieces.size(), 0);
   for (const std::int32_t id : movedPieces)

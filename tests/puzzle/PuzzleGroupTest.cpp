@@ -174,6 +174,30 @@ TEST_F(PuzzleGroupTest, UngroupedListFollowsTheMovedListAndTheParents) {
   EXPECT_EQ(puzzle->GetUngroupedPieces(), std::vector<std::int32_t>{2});
 }
 
+TEST_F(PuzzleGroupTest, PieceSentHomeLeavesItsGroupAndAGroupOfOneDissolves) {
+  prepared(3, 1);
+  place(0, {10, 0, 0});
+  place(1, {11, 0, 0});
+  place(2, {12, 0, 0});
+  puzzle->TryToClampAllGroups();
+  Ref<SceneNode> group = groupOf(0);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->getComponent<PuzzlePieceGroup>()->puzzlePieces.size(), 3u);
+
+  puzzle->ReturnPiece(1, 0);
+  EXPECT_EQ(piece(1).position(), home(1));
+  EXPECT_EQ(piece(1).parent(), &puzzle->node());
+  EXPECT_EQ(group->getComponent<PuzzlePieceGroup>()->puzzlePieces.size(), 2u);
+  EXPECT_TRUE(puzzle->GetUngroupedPieces().empty());
+
+  puzzle->ReturnPiece(0, 0);
+  EXPECT_EQ(piece(2).parent(), &puzzle->node());
+  expectNear(piece(2).position(), {12, 0, 0}, 1e-3f);
+  EXPECT_EQ(puzzle->GetUngroupedPieces(), std::vector<std::int32_t>{2});
+  host.step();
+  EXPECT_FALSE(group);
+}
+
 TEST_F(PuzzleGroupTest, ClampAllFormsGroupsFromTouchingPiecesOnly) {
   prepared(3, 3);
   puzzle->enablePiecesGroups = false;

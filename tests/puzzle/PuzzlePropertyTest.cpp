@@ -50,7 +50,7 @@ void checkModel(PuzzleController& p, int frame) {
     SceneNode* g = root.child(c);
     auto* group = g->getComponent<PuzzlePieceGroup>();
     if (!group) continue;
-    ASSERT_FALSE(group->puzzlePieces.empty());
+    ASSERT_GE(group->puzzlePieces.size(), 2u);
     for (PuzzlePiece* m : group->puzzlePieces) ASSERT_EQ(m->transform->parent(), g);
   }
 }
