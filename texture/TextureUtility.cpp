@@ -4,6 +4,7 @@
 #include "platform/ImageCodec.h"
 #include "platform/Log.h"
 #include "platform/TextureRequest.h"
+#include "texture/detail/Dispatch.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -93,6 +96,91 @@ inline Tap bilinearTap(float t, int size, WrapMode mode) {
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 inline std::size_t area(int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); }
+
+// --- Scale's two passes, as kernels over a row ---
+
+// Bottom or top blend of the bilinear lookup for one source row at every target column.
+void blendRowBaseline(const Rgba8* line, const Tap* columns, int n, F4* out) {
+  for (int j = 0; j < n; ++j) {
+    const Tap& col = columns[j];
+    const F4 c0 = load(line[col.i0]), c1 = load(line[col.i1]);
+    out[j] = c0 + (c1 - c0) * col.w;
+  }
+}
+
+// bottom + (top − bottom) · ty, stored.
+void blendColumnsBaseline(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+  for (int j = 0; j < n; ++j) out[j] = store(bottom[j] + (top[j] - bottom[j]) * ty);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESS_WIDE_KERNELS 1
+
+// The same kernels two pixels at a time in 256-bit registers; the same float operations in the same
+// order (no fused multiply-add), so the same pixels.
+__attribute__((target("avx2"))) void blendRowWide(const Rgba8* line, const Tap* columns, int n, F4* out) {
+  const __m256 k = _mm256_set1_ps(kByteToFloat);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Tap& a = columns[j];
+    const Tap& b = columns[j + 1];
+    const __m128i first = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[a.i0])),
+                                             _mm_cvtsi32_si128(std::bit_cast<int>(line[b.i0])));
+    const __m128i second = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[a.i1])),
+                                              _mm_cvtsi32_si128(std::bit_cast<int>(line[b.i1])));
+    const __m256 c0 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(first)), k);
+    const __m256 c1 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(second)), k);
+    const __m256 w = _mm256_set_m128(_mm_set1_ps(b.w), _mm_set1_ps(a.w));
+    const __m256 r = _mm256_add_ps(c0, _mm256_mul_ps(_mm256_sub_ps(c1, c0), w));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + j), r);
+  }
+  if (j < n) blendRowBaseline(line, columns + j, n - j, out + j);
+}
+
+__attribute__((target("avx2"))) void blendColumnsWide(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+  const __m256 t = _mm256_set1_ps(ty), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(bottom + j));
+    const __m256 u = _mm256_loadu_ps(reinterpret_cast<const float*>(top + j));
+    __m256 c = _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(u, b), t));
+    c = _mm256_max_ps(_mm256_min_ps(c, one), zero);  // channels here are never not-a-number
+    const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, scale), half));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+  }
+  if (j < n) blendColumnsBaseline(bottom + j, top + j, ty, n - j, out + j);
+}
+
+bool processorHasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void blendRow(const Rgba8* line, const Tap* columns, int n, F4* out) {
+#ifdef TESS_WIDE_KERNELS
+  if (detail::wideVectorKernels() && processorHasWideVectors()) return blendRowWide(line, columns, n, out);
+#endif
+  blendRowBaseline(line, columns, n, out);
+}
+
+void blendColumns(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+#ifdef TESS_WIDE_KERNELS
+  if (detail::wideVectorKernels() && processorHasWideVectors()) return blendColumnsWide(bottom, top, ty, n, out);
+#endif
+  blendColumnsBaseline(bottom, top, ty, n, out);
+}
+
+}  // namespace
+
+bool& detail::wideVectorKernels() {
+  static bool on = true;
+  return on;
+}
+
+namespace {
 
 // Quarter turn as an index permutation, in square tiles so that both the reads and the writes stay in cache.
 // Counter-clockwise: result (H − 1 − i) + c·H = source i·W + c; clockwise: result i + c·H = source
@@ -379,32 +467,26 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
   RowBlend cache[2];
   for (RowBlend& c : cache) c.px.resize(static_cast<std::size_t>(_targetWidth));
   const Rgba8* src = _source.data();
-  auto blendRow = [&](int r, int keep) -> const F4* {
+  auto cachedRow = [&](int r, int keep) -> const F4* {
     for (RowBlend& c : cache)
       if (c.row == r) return c.px.data();
     RowBlend& slot = cache[0].row == keep
                          ? cache[1]
                          : (cache[1].row == keep ? cache[0] : (cache[0].row < cache[1].row ? cache[0] : cache[1]));
     slot.row = r;
-    const Rgba8* line = src + static_cast<std::size_t>(r) * sw;
-    F4* out = slot.px.data();
-    for (int j = 0; j < _targetWidth; ++j) {
-      const Tap& col = columns[j];
-      const F4 c0 = load(line[col.i0]), c1 = load(line[col.i1]);
-      out[j] = c0 + (c1 - c0) * col.w;
-    }
-    return out;
+    blendRow(src + static_cast<std::size_t>(r) * sw, columns.data(), _targetWidth, slot.px.data());
+    return slot.px.data();
   };
 
   Rgba8* dst = result->data();
   for (int i = 0; i < _targetHeight; ++i) {
     const float v = clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight));
     const Tap row = bilinearTap(v, sh, mode);
-    const F4* bottom = blendRow(row.i0, row.i1);
-    const F4* top = blendRow(row.i1, row.i0);
+    const F4* bottom = cachedRow(row.i0, row.i1);
+    const F4* top = cachedRow(row.i1, row.i0);
     Rgba8* out = dst + static_cast<std::size_t>(i) * _targetWidth;
     const float ty = row.w;
-    for (int j = 0; j < _targetWidth; ++j) out[j] = store(bottom[j] + (top[j] - bottom[j]) * ty);
+    blendColumns(bottom, top, ty, _targetWidth, out);
   }
   result->apply();
   return result;

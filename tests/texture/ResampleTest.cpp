@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "texture/Reference.h"
+#include "texture/detail/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,28 @@ TEST(Scale, MatchesThePlatformLookupOnRandomPictures) {
     WrapMode mode;
   };
   const Case cases[] = {
-      {37, 23, 18, 11, WrapMode::Clamp},  {37, 23, 51, 31, WrapMode::Clamp}, {16, 16, 8, 8, WrapMode::Clamp},
-      {16, 16, 23, 9, WrapMode::Repeat},  {1, 1, 7, 5, WrapMode::Clamp},     {1, 9, 4, 13, WrapMode::Repeat},
-      {64, 48, 87, 65, WrapMode::Repeat}, {64, 48, 1, 30, WrapMode::Clamp},
+      {37, 23, 18, 11, WrapMode::Clamp},     {37, 23, 51, 31, WrapMode::Clamp}, {16, 16, 8, 8, WrapMode::Clamp},
+      {16, 16, 23, 9, WrapMode::Repeat},     {1, 1, 7, 5, WrapMode::Clamp},     {1, 9, 4, 13, WrapMode::Repeat},
+      {64, 48, 87, 65, WrapMode::Repeat},    {64, 48, 1, 30, WrapMode::Clamp},  {300, 200, 150, 100, WrapMode::Clamp},
+      {300, 200, 411, 274, WrapMode::Clamp}, {97, 61, 2, 2, WrapMode::Repeat},
   };
-  std::uint32_t seed = 10;
-  for (const Case& c : cases) {
-    auto src = randomTexture(c.sw, c.sh, seed++);
-    src->wrapMode = c.mode;
-    auto fast = TextureUtility::Scale(*src, c.tw, c.th);
-    auto slow = testing::ref::Scale(*src, c.tw, c.th);
-    ASSERT_NE(fast, nullptr);
-    EXPECT_EQ(fast->width(), c.tw);
-    EXPECT_EQ(fast->height(), c.th);
-    EXPECT_EQ(fast->pixels32(), slow->pixels32()) << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+  // Both the wide-vector kernels (where the processor has them) and the baseline ones.
+  for (bool wide : {true, false}) {
+    detail::wideVectorKernels() = wide;
+    std::uint32_t seed = 10;
+    for (const Case& c : cases) {
+      auto src = randomTexture(c.sw, c.sh, seed++);
+      src->wrapMode = c.mode;
+      auto fast = TextureUtility::Scale(*src, c.tw, c.th);
+      auto slow = testing::ref::Scale(*src, c.tw, c.th);
+      ASSERT_NE(fast, nullptr);
+      EXPECT_EQ(fast->width(), c.tw);
+      EXPECT_EQ(fast->height(), c.th);
+      EXPECT_EQ(fast->pixels32(), slow->pixels32())
+          << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th << (wide ? " wide" : " baseline");
+    }
   }
+  detail::wideVectorKernels() = true;
 }
 
 TEST(Rotate90, ThreeByTwoArrayBothWays) {
