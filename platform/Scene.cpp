@@ -47,7 +47,9 @@ Camera* Scene::mainCamera() const {
   Camera* found = nullptr;
   forEachNode([&](SceneNode& n) {
     if (found) return;
-    if (auto* c = n.getComponent<Camera>(); c && c->isMainCamera && c->isLive()) found = c;
+    // Enabled on an active node is enough: while a scene comes up, components earlier in scene order
+    // look for the camera before it has become live.
+    if (auto* c = n.getComponent<Camera>(); c && c->isMainCamera && c->enabled() && n.activeInHierarchy()) found = c;
   });
   return found;
 }

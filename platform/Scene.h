@@ -48,7 +48,7 @@ class Scene {
     return found;
   }
 
-  /// The first live camera marked as main, or null.
+  /// The first enabled camera on an active node marked as main, or null.
   Camera* mainCamera() const;
 
   /// While loading, attached components wait for `bringUp` before any of their moments run.

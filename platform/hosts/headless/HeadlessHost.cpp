@@ -1,5 +1,8 @@
 #include "platform/hosts/headless/HeadlessHost.h"
 
+#include "platform/services/NetRequestService.h"
+#include "platform/services/SimulatedAdSdk.h"
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -26,6 +29,8 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   engine_.setDataFolder(std::make_unique<DataFolder>(folder_ / "data"));
   engine_.setPrefs(std::make_unique<PrefsStore>(folder_ / "prefs.txt", &engine_.log()));
   engine_.clock().setMillisecond(0);
+  engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
+  engine_.setRequests(std::make_unique<NetRequestService>());
 }
 
 HeadlessHost::~HeadlessHost() {

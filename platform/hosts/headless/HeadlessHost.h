@@ -9,7 +9,8 @@ namespace tess {
 
 /// Drives the engine deterministically with no window: a test sets the screen size, the frame time,
 /// the clock's millisecond, touches, mouse and keys for the coming frame, then steps frames.
-/// Audio, ads and debug drawing are recorded. Prefs and the data folder live in a fresh temporary folder.
+/// Audio, ads (a simulated network) and debug drawing are recorded; downloads are real (file://, http://).
+/// Prefs and the data folder live in a fresh temporary folder.
 class HeadlessHost {
  public:
   HeadlessHost();
