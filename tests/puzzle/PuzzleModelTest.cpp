@@ -71,6 +71,20 @@ TEST_F(PuzzleModelTest, RootWithoutChildrenWarnsAndCountsAsAssembled) {
   EXPECT_EQ(empty.ProcessPuzzle({0, 0, 0}, true, 0), PuzzleState::PuzzleAssembled);
 }
 
+TEST_F(PuzzleModelTest, ChildWithoutARendererIsKeptAsAPointSizedPiece) {
+  make(2, 1);
+  host.scene().createNode("stray", &puzzle->node()).setLocalPosition({5, -0.5f, 0});
+  puzzle->Prepare();
+  EXPECT_TRUE(host.log().contains(LogLevel::Warning, "A piece object without a renderer: stray"));
+  ASSERT_EQ(puzzle->pieces.size(), 3u);
+  EXPECT_EQ(puzzle->pieces[2].size, Vec3(0, 0, 0));
+  puzzle->DecomposePuzzle(false, nullptr);
+  settle();
+  puzzle->ReturnAll(0);
+  EXPECT_EQ(piece(2).localPosition(), Vec3(5, -0.5f, 0));
+  EXPECT_TRUE(puzzle->IsAssembled());
+}
+
 TEST_F(PuzzleModelTest, DecomposeOffsetFromTheLargestPiece) {
   SceneNode& root = host.scene().createNode("Wide");
   SceneNode& p = host.scene().createNode("piece_0", &root);
