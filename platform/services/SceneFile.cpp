@@ -7,11 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -182,6 +185,31 @@ std::string stem(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? s : s.substr(0, dot);
 }
 
+// ---- Where file assets came from, so that a saved scene can name them again ------------------------
+
+class AssetOrigins {
+ public:
+  static AssetOrigins& instance() {
+    static AssetOrigins origins;
+    return origins;
+  }
+  void remember(const std::shared_ptr<void>& asset, std::string relativePath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = paths_.begin(); it != paths_.end();) it = it->second.first.expired() ? paths_.erase(it) : ++it;
+    paths_[asset.get()] = {asset, std::move(relativePath)};
+  }
+  /// The asset-folder path of a live asset that a scene file loaded, or empty.
+  std::string pathOf(const void* asset) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = paths_.find(asset);
+    return it == paths_.end() || it->second.first.expired() ? std::string() : it->second.second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<const void*, std::pair<std::weak_ptr<void>, std::string>> paths_;
+};
+
 // ---- The loader ------------------------------------------------------------------------------------
 
 using Asset = std::variant<TexturePtr, SpritePtr, AudioClipPtr, FontPtr, MaterialPtr>;
@@ -319,6 +347,7 @@ class Loader {
         else
           return fail(lines_.of(a, "filter"), "texture '" + id + "': \"filter\" is \"point\" or \"bilinear\"");
       }
+      AssetOrigins::instance().remember(r.texture, relative);
       assets_[id] = r.texture;
     } else if (type == "audio") {
       if (!onlyKeys(a, {"type", "path", "name"}, "audio clip '" + id + "'")) return false;
@@ -327,6 +356,7 @@ class Loader {
       clip->name = stem(relative);
       clip->path = full.string();
       if (!optionalName(id, a, clip->name)) return false;
+      AssetOrigins::instance().remember(clip, relative);
       assets_[id] = clip;
     } else if (type == "font") {
       if (!onlyKeys(a, {"type", "path", "name"}, "font '" + id + "'")) return false;
@@ -335,6 +365,7 @@ class Loader {
       font->name = stem(relative);
       font->path = full.string();
       if (!optionalName(id, a, font->name)) return false;
+      AssetOrigins::instance().remember(font, relative);
       assets_[id] = font;
     } else if (type == "sprite") {
       return loadSprite(id, a);
@@ -819,6 +850,298 @@ class Loader {
   std::vector<PendingComponent> pending_;
 };
 
+// ---- Writing a live scene --------------------------------------------------------------------------
+
+using ojson = nlohmann::ordered_json;
+
+// The shortest text that reads back as the same float, so that 0.1f is written as 0.1.
+ojson number(float f) {
+  if (std::isnan(f)) f = 0;
+  if (std::isinf(f)) f = f > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, f);
+  return ojson::parse(std::string(buffer, r.ptr));
+}
+
+class Writer {
+ public:
+  explicit Writer(const Scene& scene) : scene_(scene) {}
+
+  std::string run() {
+    // First pass: find what is referred to, so that those nodes and components get ids.
+    collecting_ = true;
+    build();
+    assignIds();
+    collecting_ = false;
+    return build().dump(2) + "\n";
+  }
+
+ private:
+  ojson build() {
+    assets_ = ojson::object();
+    assetIds_.clear();
+    usedAssetIds_.clear();
+    ojson nodes = ojson::array();
+    for (std::size_t i = 0; i < scene_.rootCount(); ++i) nodes.push_back(node(*scene_.root(i)));
+    ojson doc = ojson::object();
+    doc["format"] = kFormatName;
+    doc["version"] = kFormatVersion;
+    if (!assets_.empty()) doc["assets"] = assets_;
+    doc["nodes"] = std::move(nodes);
+    return doc;
+  }
+
+  void assignIds() {
+    std::set<std::string> used;
+    auto unique = [&](std::string base) {
+      std::string id = base;
+      for (int k = 2; used.count(id); ++k) id = base + "#" + std::to_string(k);
+      used.insert(id);
+      return id;
+    };
+    scene_.forEachNode([&](SceneNode& n) {
+      if (wanted_.count(&n)) ids_[&n] = unique(n.name());
+      for (const auto& c : n.components())
+        if (wanted_.count(c.get())) {
+          const ComponentTypeInfo* info = ComponentRegistry::instance().typeOf(*c);
+          ids_[c.get()] = unique(n.name() + "." + (info ? info->name : std::string("Component")));
+        }
+    });
+  }
+
+  ojson idOf(const Object* o) {
+    if (collecting_) {
+      wanted_.insert(o);
+      return "";
+    }
+    auto it = ids_.find(o);
+    return it == ids_.end() ? ojson(nullptr) : ojson(it->second);
+  }
+
+  static ojson floats(const float* v, std::size_t n) {
+    ojson a = ojson::array();
+    for (std::size_t i = 0; i < n; ++i) a.push_back(number(v[i]));
+    return a;
+  }
+
+  ojson node(const SceneNode& n) {
+    ojson j = ojson::object();
+    j["name"] = n.name();
+    if (!collecting_ && ids_.count(&n)) j["id"] = ids_[&n];
+    if (!n.activeSelf()) j["active"] = false;
+    const Vec3 p = n.localPosition();
+    if (!(p == Vec3{})) j["position"] = floats(&p.x, 3);
+    const Quat q = n.localRotation();
+    if (!(q == Quat::identity())) j["rotation"] = floats(&q.x, 4);
+    const Vec3 s = n.localScale();
+    if (!(s == Vec3{1, 1, 1})) j["scale"] = floats(&s.x, 3);
+
+    ojson components = ojson::array();
+    for (const auto& c : n.components()) {
+      const ComponentTypeInfo* info = ComponentRegistry::instance().typeOf(*c);
+      if (!info) continue;  // a class that never registered cannot be named in a file
+      ojson cj = ojson::object();
+      cj["type"] = info->name;
+      if (!collecting_ && ids_.count(c.get())) cj["id"] = ids_[c.get()];
+      if (!c->enabled()) cj["enabled"] = false;
+      // Only what differs from a new component, so that files stay short and follow changed defaults.
+      const std::unique_ptr<Component> fresh = info->create ? info->create() : nullptr;
+      ojson fields = ojson::object();
+      for (const FieldInfo& f : info->fields) {
+        ojson v = value(f, f.address(dynamic_cast<void*>(c.get())));
+        if (fresh) {
+          quiet_ = true;
+          const ojson d = value(f, f.address(dynamic_cast<void*>(fresh.get())));
+          quiet_ = false;
+          if (d == v) continue;
+        }
+        fields[f.name] = std::move(v);
+      }
+      if (!fields.empty()) cj["fields"] = std::move(fields);
+      components.push_back(std::move(cj));
+    }
+    if (!components.empty()) j["components"] = std::move(components);
+
+    if (n.childCount() > 0) {
+      ojson children = ojson::array();
+      for (std::size_t i = 0; i < n.childCount(); ++i) children.push_back(node(*n.child(i)));
+      j["children"] = std::move(children);
+    }
+    return j;
+  }
+
+  bool inScene(const SceneNode* n) const { return n && &n->scene() == &scene_; }
+
+  ojson reference(const Object* o) { return quiet_ ? ojson("") : idOf(o); }
+
+  ojson value(const FieldInfo& f, void* addr) {
+    switch (f.kind) {
+      case FieldKind::Bool:
+        return *static_cast<bool*>(addr);
+      case FieldKind::Int:
+        return *static_cast<std::int32_t*>(addr);
+      case FieldKind::Float:
+        return number(*static_cast<float*>(addr));
+      case FieldKind::String:
+        return *static_cast<std::string*>(addr);
+      case FieldKind::Vec2:
+        return floats(&static_cast<Vec2*>(addr)->x, 2);
+      case FieldKind::Vec3:
+        return floats(&static_cast<Vec3*>(addr)->x, 3);
+      case FieldKind::Vec4:
+        return floats(&static_cast<Vec4*>(addr)->x, 4);
+      case FieldKind::Quat:
+        return floats(&static_cast<Quat*>(addr)->x, 4);
+      case FieldKind::Rgba:
+        return floats(&static_cast<Rgba*>(addr)->r, 4);
+      case FieldKind::NodeRef: {
+        SceneNode* n = static_cast<Ref<SceneNode>*>(addr)->get();
+        return inScene(n) ? reference(n) : ojson(nullptr);
+      }
+      case FieldKind::ComponentRef: {
+        Component* c = f.getComponent(addr);
+        return c && c->attached() && inScene(&c->node()) ? reference(c) : ojson(nullptr);
+      }
+      case FieldKind::Texture:
+        return textureId(*static_cast<TexturePtr*>(addr));
+      case FieldKind::Sprite:
+        return spriteId(*static_cast<SpritePtr*>(addr));
+      case FieldKind::AudioClip: {
+        const AudioClipPtr& clip = *static_cast<AudioClipPtr*>(addr);
+        return clip ? fileAsset(clip.get(), "audio", clip->name) : ojson(nullptr);
+      }
+      case FieldKind::Font: {
+        const FontPtr& font = *static_cast<FontPtr*>(addr);
+        return font ? fileAsset(font.get(), "font", font->name) : ojson(nullptr);
+      }
+      case FieldKind::Material:
+        return materialId(*static_cast<MaterialPtr*>(addr));
+      case FieldKind::Event:
+        return event(*static_cast<UIEvent*>(addr));
+      case FieldKind::List: {
+        ojson a = ojson::array();
+        const std::size_t n = f.listSize(addr);
+        for (std::size_t i = 0; i < n; ++i) a.push_back(value(*f.element, f.listAt(addr, i)));
+        return a;
+      }
+      case FieldKind::Struct: {
+        ojson o = ojson::object();
+        for (const FieldInfo& m : f.members) o[m.name] = value(m, m.address(addr));
+        return o;
+      }
+    }
+    return nullptr;
+  }
+
+  ojson event(const UIEvent& e) {
+    ojson a = ojson::array();
+    for (const UIEvent::Binding& b : e.bindings) {
+      Component* target = b.target.get();
+      if (!target || !target->attached() || !inScene(&target->node())) continue;
+      ojson j = ojson::object();
+      j["target"] = reference(target);
+      j["operation"] = b.operation;
+      if (b.useWidgetValue) {
+        j["widgetValue"] = true;
+      } else if (const auto* v = std::get_if<bool>(&b.argument)) {
+        j["argument"] = *v;
+      } else if (const auto* i = std::get_if<std::int32_t>(&b.argument)) {
+        j["argument"] = *i;
+      } else if (const auto* x = std::get_if<float>(&b.argument)) {
+        j["argument"] = number(*x);
+      } else if (const auto* t = std::get_if<std::string>(&b.argument)) {
+        j["argument"] = *t;
+      }
+      a.push_back(std::move(j));
+    }
+    return a;
+  }
+
+  // Assets: each live asset once, under an id made from its name.
+  std::string newAssetId(const std::string& name) {
+    const std::string base = name.empty() ? std::string("asset") : name;
+    std::string id = base;
+    for (int k = 2; usedAssetIds_.count(id); ++k) id = base + "#" + std::to_string(k);
+    usedAssetIds_.insert(id);
+    return id;
+  }
+
+  template <class F>
+  ojson asset(const void* key, const std::string& name, F describe) {
+    if (quiet_) return key ? ojson("") : ojson(nullptr);
+    if (auto it = assetIds_.find(key); it != assetIds_.end()) return it->second;
+    ojson description = describe();
+    if (description.is_null()) return nullptr;  // made while the game ran: no file to name
+    const std::string id = newAssetId(name);
+    assetIds_[key] = id;
+    assets_[id] = std::move(description);
+    return id;
+  }
+
+  // A file asset's description, or null for one that no scene file loaded.
+  static ojson fileDescription(const void* a, const char* type, const std::string& name) {
+    const std::string path = AssetOrigins::instance().pathOf(a);
+    if (path.empty()) return nullptr;
+    ojson j = ojson::object();
+    j["type"] = type;
+    j["path"] = path;
+    if (name != stem(path)) j["name"] = name;
+    return j;
+  }
+
+  ojson fileAsset(const void* a, const char* type, const std::string& name) {
+    return asset(a, name, [&] { return fileDescription(a, type, name); });
+  }
+
+  ojson textureId(const TexturePtr& t) {
+    if (!t) return nullptr;
+    return asset(t.get(), t->name, [&] {
+      ojson j = fileDescription(t.get(), "texture", t->name);
+      if (!j.is_null() && t->wrapMode == WrapMode::Repeat) j["wrap"] = "repeat";
+      if (!j.is_null() && t->filterMode == FilterMode::Point) j["filter"] = "point";
+      return j;
+    });
+  }
+
+  ojson spriteId(const SpritePtr& s) {
+    if (!s) return nullptr;
+    return asset(s.get(), s->name, [&]() -> ojson {
+      const ojson texture = textureId(s->texture);
+      if (texture.is_null()) return nullptr;
+      ojson j = ojson::object();
+      j["type"] = "sprite";
+      j["texture"] = texture;
+      j["rect"] = floats(&s->rect.x, 4);
+      j["pivot"] = floats(&s->pivot.x, 2);
+      j["pixelsPerUnit"] = number(s->pixelsPerUnit);
+      return j;
+    });
+  }
+
+  ojson materialId(const MaterialPtr& m) {
+    if (!m) return nullptr;
+    return asset(m.get(), m->name, [&]() -> ojson {
+      ojson j = ojson::object();
+      j["type"] = "material";
+      j["color"] = floats(&m->color.r, 4);
+      if (m->mainTexture) {
+        const ojson texture = textureId(m->mainTexture);
+        if (!texture.is_null()) j["texture"] = texture;
+      }
+      return j;
+    });
+  }
+
+  const Scene& scene_;
+  bool collecting_ = false;
+  bool quiet_ = false;  // describing a new component's defaults: no ids, no assets
+  std::set<const Object*> wanted_;
+  std::map<const Object*, std::string> ids_;
+  ojson assets_;
+  std::map<const void*, std::string> assetIds_;
+  std::set<std::string> usedAssetIds_;
+};
+
 bool parseWithLines(const std::string& text, const std::string& fileName, json& doc, LineTable& lines,
                     std::string& error) {
   int lineFeeds = 0;
@@ -936,5 +1259,9 @@ bool loadBuildList(Engine& engine, const std::filesystem::path& file) {
   engine.setBuildList(std::move(paths));
   return true;
 }
+
+// ---- Saving ----------------------------------------------------------------------------------------
+
+std::string saveSceneText(const Scene& scene) { return Writer(scene).run(); }
 
 }  // namespace tess

@@ -47,4 +47,10 @@ bool readBuildList(const std::filesystem::path& file, std::vector<std::string>& 
 /// Reads a build-list file into the engine's build list; false, with the error logged, when it cannot.
 bool loadBuildList(Engine& engine, const std::filesystem::path& file);
 
+/// Writes a live scene as scene-file text that loads back to the same nodes, field values, references
+/// and UI bindings. Fields equal to a new component's defaults are left out. What a file cannot name is
+/// written as null: textures and sprites made while the game ran, references into other scenes; UI
+/// listeners added by code are left out, and so are components of unregistered classes.
+std::string saveSceneText(const Scene& scene);
+
 }  // namespace tess

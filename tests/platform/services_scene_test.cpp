@@ -7,6 +7,7 @@
 #include "platform/services/SceneFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,102 @@ TEST_F(ServicesSceneFile, BrokenBuildListsAreRefused) {
     EXPECT_TRUE(host.log().containsPart(LogLevel::Error, c.part)) << c.text;
     EXPECT_EQ(host.engine().buildList(), std::vector<std::string>{"kept"});
   }
+}
+
+// What a live scene saves loads back as the same scene, and saving that gives the same text.
+TEST_F(ServicesSceneFile, SavedScenesLoadBackTheSame) {
+  host.setScreenSize(800, 600);
+  ASSERT_TRUE(host.engine().loadSceneNow("scenes/First"));
+  host.step();
+  SvcMover* m = moverOn("MoverNode");
+  m->speed = 0.1f;
+  m->label = "changed while playing";
+  m->path.push_back({Vec2(7, 8), 1});
+  const std::string text = saveSceneText(host.scene());
+
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  EXPECT_FALSE(doc["nodes"][0]["children"][1]["components"][0].contains("fields"))
+      << "a component at its defaults writes no fields";
+
+  const std::filesystem::path saved = host.folder() / "saved";
+  std::filesystem::create_directories(saved);
+  std::ofstream(saved / "Copy.scene.json") << text;
+  SceneFileSettings settings;
+  settings.sceneRoot = host.folder();
+  settings.assetRoot = kData;
+  host.engine().addSceneSource(std::make_unique<SceneFileSource>(settings));
+  ASSERT_TRUE(host.engine().loadSceneNow("saved/Copy")) << host.log().entries().back().text;
+
+  Scene& scene = host.scene();
+  ASSERT_EQ(scene.rootCount(), 5u);
+  SceneNode* world = scene.find("World");
+  EXPECT_EQ(world->localPosition(), Vec3(1, 2, 3));
+  EXPECT_NEAR(world->localRotation().eulerAngles().z, 90.0f, 1e-3f);
+  EXPECT_EQ(world->localScale(), Vec3(2, 2, 2));
+  EXPECT_FALSE(scene.find("Hidden")->activeSelf());
+  EXPECT_FALSE(moverOn("Disabled")->enabled());
+
+  SvcMover* copy = moverOn("MoverNode");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, m);
+  EXPECT_EQ(copy->speed, 0.1f);
+  EXPECT_EQ(copy->label, "changed while playing");
+  EXPECT_EQ(copy->count, -7);
+  EXPECT_TRUE(copy->flag);
+  EXPECT_EQ(copy->tint, Rgba(0.5f, 0.25f, 1, 1));
+  EXPECT_NEAR(copy->turn.eulerAngles().z, 90.0f, 1e-3f);
+  EXPECT_EQ(copy->target.get(), scene.find("Counter"));
+  EXPECT_EQ(copy->counter.get(), scene.find("Counter")->getComponent<SvcCounter>());
+  EXPECT_EQ(copy->self.get(), copy);
+  EXPECT_EQ(copy->numbers, (std::vector<std::int32_t>{1, 2, 3}));
+  ASSERT_EQ(copy->path.size(), 3u);
+  EXPECT_EQ(copy->path[2].at, Vec2(7, 8));
+  EXPECT_FLOAT_EQ(copy->path[1].wait, 0.25f);
+  ASSERT_TRUE(copy->texture && copy->sprite && copy->clip && copy->font && copy->material);
+  EXPECT_EQ(copy->texture->name, "tile");
+  EXPECT_EQ(copy->texture->wrapMode, WrapMode::Repeat);
+  EXPECT_EQ(copy->texture->filterMode, FilterMode::Point);
+  EXPECT_EQ(copy->sprite->texture, copy->texture) << "one texture, shared as in the original";
+  EXPECT_EQ(copy->sprite->rect.x, 2);
+  EXPECT_EQ(copy->sprite->pivot, Vec2(0, 1));
+  EXPECT_FLOAT_EQ(copy->sprite->pixelsPerUnit, 50);
+  EXPECT_EQ(copy->wholeTile->rect.width, 4);
+  EXPECT_EQ(copy->clip->name, "click");
+  EXPECT_EQ(copy->font->name, "Interface");
+  EXPECT_EQ(copy->material->mainTexture, copy->texture);
+  EXPECT_NEAR(copy->material->color.a, 128.0f / 255.0f, 1e-6f);
+
+  EXPECT_EQ(saveSceneText(scene), text);
+
+  auto* counter = scene.find("Counter")->getComponent<SvcCounter>();
+  click({50, 50});
+  EXPECT_EQ(counter->total, 5);
+  EXPECT_EQ(counter->said, "clicked");
+  click({250, 50});
+  EXPECT_FALSE(counter->flag);
+}
+
+TEST_F(ServicesSceneFile, WhatAFileCannotNameIsSavedAsNothing) {
+  SceneNode& made = host.scene().createNode("Made");
+  auto& mover = made.addComponent<SvcMover>();
+  mover.speed = 2;
+  mover.texture = TextureImage::create(2, 2);  // made while the game runs: no file to name
+  mover.sprite = Sprite::create(mover.texture);
+  made.addComponent<UIButton>().onClick.addListener([](const Argument&) {});
+  const std::string text = saveSceneText(host.scene());
+  EXPECT_EQ(text.find("\"assets\""), std::string::npos) << text;
+
+  Scene copy(host.engine(), "copy", -1);
+  copy.setLoading(true);
+  SceneFileSource source;
+  std::string error;
+  ASSERT_TRUE(source.buildFromText(text, "made", copy, error)) << error;
+  const SvcMover* loaded = copy.find("Made")->getComponent<SvcMover>();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FLOAT_EQ(loaded->speed, 2);
+  EXPECT_FALSE(loaded->texture);
+  EXPECT_FALSE(loaded->sprite);
+  EXPECT_TRUE(copy.find("Made")->getComponent<UIButton>()->onClick.bindings.empty());
 }
 
 struct Refusal {
