@@ -247,14 +247,36 @@ TEST_F(FrameTest, ADestroyedNodeStaysUntilTheEndOfTheFrame) {
   EXPECT_EQ(parent.childCount(), 0u);
 }
 
+TEST_F(FrameTest, ChildrenMovedOutOfADestroyedNodeBeforeTheFrameEndsSurvive) {
+  // A dissolved group is destroyed and its pieces handed back to the puzzle root in the same frame.
+  SceneNode& root = scene().createNode("root");
+  SceneNode& group = scene().createNode("group", &root);
+  SceneNode& kept = scene().createNode("kept", &group);
+  SceneNode& lost = scene().createNode("lost", &group);
+  probe(kept, journal, "kept");
+  probe(lost, journal, "lost");
+  Ref<SceneNode> keptRef(kept), lostRef(lost);
+  journal.clear();
+  group.destroy();
+  kept.setParent(&root);
+  host.step();
+  EXPECT_TRUE(keptRef);
+  EXPECT_FALSE(lostRef);
+  EXPECT_EQ(only(journal, "destroy"), Journal{"lost destroy"});
+  ASSERT_EQ(root.childCount(), 1u);
+  EXPECT_EQ(root.child(0), &kept);
+}
+
 TEST_F(FrameTest, DestroyingAComponentRemovesItAtTheEndOfTheFrame) {
   SceneNode& n = scene().createNode("n");
   MomentProbe& p = probe(n, journal, "p");
+  Ref<MomentProbe> ref(p);
   journal.clear();
   n.destroyComponent(p);
   EXPECT_NE(n.getComponent<MomentProbe>(), nullptr);
   host.step();
   EXPECT_EQ(n.getComponent<MomentProbe>(), nullptr);
+  EXPECT_FALSE(ref);
   EXPECT_EQ(only(journal, "destroy"), Journal{"p destroy"});
   EXPECT_EQ(only(journal, "notlive"), Journal{"p notlive"});
 }
