@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,7 @@ namespace tess {
 namespace {
 
 constexpr std::size_t kMessageSize = 200;
+constexpr const char* kNoMemory = "There is not enough memory for the picture";
 
 std::string sizeText(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -126,14 +128,20 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
     if (!withinLimits(job.width, job.height, limits)) {
       result.error = tooLargeText(job.width, job.height, limits);
     } else {
-      auto texture = std::make_shared<TextureImage>(static_cast<int>(job.width), static_cast<int>(job.height));
-      std::vector<png_bytep> rows(job.height);
+      std::shared_ptr<TextureImage> texture;
+      std::vector<png_bytep> rows;
+      try {
+        texture = std::make_shared<TextureImage>(static_cast<int>(job.width), static_cast<int>(job.height));
+        rows.resize(job.height);
+      } catch (const std::bad_alloc&) {
+        result.error = kNoMemory;
+      }
       // Textures keep the bottom row first: libpng's first (top) row goes to the last texture row.
-      for (png_uint_32 y = 0; y < job.height; ++y)
+      for (png_uint_32 y = 0; texture && y < job.height; ++y)
         rows[y] =
             reinterpret_cast<png_bytep>(texture->data() + static_cast<std::size_t>(job.height - 1 - y) * job.width);
       job.rows = rows.data();
-      if (pngStageImage(png, info, &job)) result.texture = std::move(texture);
+      if (texture && pngStageImage(png, info, &job)) result.texture = std::move(texture);
     }
   }
   if (!result.texture && result.error.empty()) result.error = std::string("The PNG file is damaged: ") + job.message;
@@ -233,9 +241,16 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
       result.error = "The JPEG file is damaged: its picture has no pixels";
     } else {
       // Full-size output (no scaling is asked for), so the image size is the output size.
-      auto texture = std::make_shared<TextureImage>(static_cast<int>(iw), static_cast<int>(ih));
-      job.pixels = reinterpret_cast<std::uint8_t*>(texture->data());
-      if (jpegStageImage(&job)) result.texture = std::move(texture);
+      std::shared_ptr<TextureImage> texture;
+      try {
+        texture = std::make_shared<TextureImage>(static_cast<int>(iw), static_cast<int>(ih));
+      } catch (const std::bad_alloc&) {
+        result.error = kNoMemory;
+      }
+      if (texture) {
+        job.pixels = reinterpret_cast<std::uint8_t*>(texture->data());
+        if (jpegStageImage(&job)) result.texture = std::move(texture);
+      }
     }
   }
   if (!result.texture && result.error.empty())

@@ -177,7 +177,12 @@ class NetTextureRequest : public TextureRequest {
 
   NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings)
       : address_(std::move(address)), scheme_(scheme), settings_(std::move(settings)) {
-    worker_ = std::thread([this] { run(); });
+    try {
+      worker_ = std::thread([this] { run(); });
+    } catch (const std::exception& e) {
+      outcome_ = networkFailure("The request for " + address_ + " could not start: " + e.what());
+      done_.store(true);
+    }
   }
 
   ~NetTextureRequest() override {
@@ -199,8 +204,12 @@ class NetTextureRequest : public TextureRequest {
 
  private:
   void run() {
-    Outcome o =
-        scheme_ == Scheme::File ? fetchFile(address_, settings_, cancel_) : fetchHttp(address_, settings_, cancel_);
+    Outcome o;
+    try {
+      o = scheme_ == Scheme::File ? fetchFile(address_, settings_, cancel_) : fetchHttp(address_, settings_, cancel_);
+    } catch (const std::exception& e) {  // out of memory, most likely: an error like any other
+      o = networkFailure("The request for " + address_ + " failed: " + e.what());
+    }
     // Written before `done_` is set and never again, so the game reads it without a lock afterwards.
     outcome_ = std::move(o);
     done_.store(true, std::memory_order_release);

@@ -1217,11 +1217,15 @@ bool SceneFileSource::buildFromText(const std::string& text, const std::string& 
   LineTable lines;
   if (!parseWithLines(text, fileName, doc, lines, error)) return false;
   Loader loader(settings_, fileName, lines, scene);
-  if (!loader.load(doc)) {
-    error = loader.error();
+  bool ok = false;
+  try {
+    ok = loader.load(doc);
+  } catch (const std::exception& e) {  // out of memory in a huge list, or a value the checks let through
+    error = fileName + ": the file cannot be used: " + e.what();
     return false;
   }
-  return true;
+  if (!ok) error = loader.error();
+  return ok;
 }
 
 // ---- Build list ------------------------------------------------------------------------------------
