@@ -27,11 +27,13 @@ std::unique_ptr<SceneNode> Scene::detach(SceneNode& node) {
   std::unique_ptr<SceneNode> owned = std::move(*it);
   list.erase(it);
   node.parent_ = nullptr;
+  ++SceneNode::transformEpoch_;
   return owned;
 }
 
 void Scene::adopt(std::unique_ptr<SceneNode> node, SceneNode* parent) {
   node->parent_ = parent;
+  ++SceneNode::transformEpoch_;
   (parent ? parent->children_ : roots_).push_back(std::move(node));
 }
 
@@ -177,7 +179,9 @@ void Scene::destroyMarked() {
     anyMarked_ = false;
     auto removals = std::move(pendingComponentRemovals_);
     pendingComponentRemovals_.clear();
-    for (auto& [node, comp] : removals) {
+    for (auto& removal : removals) {
+      SceneNode* node = removal.first;
+      Component* comp = removal.second;
       auto& list = node->components_;
       auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == comp; });
       if (it == list.end()) continue;

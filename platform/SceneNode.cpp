@@ -62,12 +62,17 @@ void SceneNode::setParent(SceneNode* parent, bool keepWorld) {
     auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
     localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
   }
+  ++transformEpoch_;
   refreshLiveness();
 }
 
 Mat4 SceneNode::localToWorldMatrix() const {
-  const Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  if (cacheEpoch_ != transformEpoch_) {
+    const Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
+    worldCache_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    cacheEpoch_ = transformEpoch_;
+  }
+  return worldCache_;
 }
 
 Vec3 SceneNode::position() const {
@@ -76,6 +81,7 @@ Vec3 SceneNode::position() const {
 
 void SceneNode::setPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->worldToLocalMatrix().transformPoint(world) : world;
+  ++transformEpoch_;
 }
 
 Quat SceneNode::rotation() const {
@@ -86,6 +92,7 @@ Quat SceneNode::rotation() const {
 
 void SceneNode::setRotation(Quat world) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+  ++transformEpoch_;
 }
 
 Vec3 SceneNode::lossyScale() const {

@@ -7,6 +7,7 @@
 #include "platform/Object.h"
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,10 +51,19 @@ class SceneNode : public Object {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++transformEpoch_;
+  }
   /// Stored normalised (a rotation written from raw components, such as a tilt, becomes a unit one).
-  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    ++transformEpoch_;
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++transformEpoch_;
+  }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -120,6 +130,12 @@ class SceneNode : public Object {
 
   void refreshLiveness();
   void collectLive(std::vector<Component*>& out) const;
+
+  // World matrices are cached until any transform anywhere changes: reading the bounds of many
+  // pieces then builds the shared parents' matrices once instead of once per piece.
+  static inline std::uint64_t transformEpoch_ = 1;
+  mutable Mat4 worldCache_;
+  mutable std::uint64_t cacheEpoch_ = 0;
 
   Scene* scene_;
   std::string name_;

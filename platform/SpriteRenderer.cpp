@@ -16,8 +16,8 @@ Material& Renderer::material() {
 }
 
 Box3 SpriteRenderer::bounds() const {
-  const Vec3 p = attached() ? node().position() : Vec3{};
-  if (!sprite || !attached()) return {p, {}};
+  if (!attached()) return {};
+  if (!sprite) return {node().position(), {}};
   const Vec3 lo = sprite->localMin(), hi = sprite->localMax();
   const Mat4 m = node().localToWorldMatrix();
   const Vec3 corners[4] = {m.transformPoint({lo.x, lo.y, 0}), m.transformPoint({hi.x, lo.y, 0}),
