@@ -141,6 +141,7 @@ TEST_F(ServicesRequest, EveryFailureEndsAsAnErrorThatSaysWhich) {
       {&service, "ftp://127.0.0.1/picture.png", true, "should start with http://"},
       {&service, "http://", true, "malformed"},
       {&service, "http://127.0.0.1:notaport/x.png", true, "malformed"},
+      {&service, "http://127.0.0.1:1/picture.png", true, "failed"},  // nothing listens there
       {&service, "file://" + (kData / "textures/nothing-here.png").string(), true, "does not exist"},
       {&service, "file://" + garbageFile.string(), false, "not a PNG or JPEG picture"},
       {&service, "file://" + (kData / "textures").string(), true, "not a regular file"},
@@ -158,14 +159,22 @@ TEST_F(ServicesRequest, EveryFailureEndsAsAnErrorThatSaysWhich) {
 }
 
 TEST_F(ServicesRequest, ReadsLocalFiles) {
+  const std::filesystem::path spaced =
+      std::filesystem::temp_directory_path() / ("tessarine picture " + std::to_string(::getpid()) + ".png");
+  std::filesystem::copy_file(kData / "textures/tile.png", spaced, std::filesystem::copy_options::overwrite_existing);
+  std::string escaped = spaced.string();
+  for (std::size_t at = escaped.find(' '); at != std::string::npos; at = escaped.find(' ', at))
+    escaped.replace(at, 1, "%20");
   NetRequestService service;
-  for (const std::string& address : {"file://" + (kData / "textures/tile.png").string(),
-                                     "file://localhost" + (kData / "textures/tile.png").string()}) {
+  for (const std::string& address :
+       {"file://" + (kData / "textures/tile.png").string(), "file://localhost" + (kData / "textures/tile.png").string(),
+        "file://" + escaped}) {
     auto request = service.getTexture(address);
     request->wait();
     ASSERT_TRUE(request->texture()) << address << ": " << request->errorText();
     EXPECT_EQ(request->texture()->width(), 4);
   }
+  std::filesystem::remove(spaced);
 }
 
 // Dropping a request under way ends the transfer instead of waiting for the slow body to finish.
