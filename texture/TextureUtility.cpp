@@ -11,6 +11,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -69,6 +72,18 @@ inline Rgba8 store(F4 c) {
           static_cast<unsigned char>(q[3])};
 }
 #endif
+
+// A new texture, or null with a warning when the sizes are below 1 × 1 or the memory is not there: a huge
+// target size from a caller must not end the game.
+TexturePtr makeTexture(int w, int h) {
+  try {
+    return TextureImage::create(w, h);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Log::current().warning("Not enough memory for a texture of " + std::to_string(w) + "x" + std::to_string(h));
+  return nullptr;
+}
 
 // Texel index along one axis as the texture's wrap mode resolves it.
 inline int wrapIndex(int i, int size, WrapMode mode) {
@@ -231,7 +246,7 @@ const ByteTable& identityTable() {
 // A new texture of the source's size whose pixels are the source's mapped channel by channel.
 TexturePtr mapChannels(const TextureImage& src, const ByteTable& tr, const ByteTable& tg, const ByteTable& tb,
                        const ByteTable& ta) {
-  auto result = TextureImage::create(src.width(), src.height());
+  auto result = makeTexture(src.width(), src.height());
   if (!result) return nullptr;
   const Rgba8* in = src.data();
   Rgba8* out = result->data();
@@ -247,7 +262,7 @@ TexturePtr mapChannels(const TextureImage& src, const ByteTable& tr, const ByteT
 // A new texture whose every pixel is `f` of the source's pixel, in float as the platform reads and stores.
 template <class F>
 TexturePtr mapPixels(const TextureImage& src, F f) {
-  auto result = TextureImage::create(src.width(), src.height());
+  auto result = makeTexture(src.width(), src.height());
   if (!result) return nullptr;
   const Rgba8* in = src.data();
   Rgba8* out = result->data();
@@ -445,7 +460,7 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     Log::current().warning("Scale is impossible! Target size should be at least 1x1");
     return nullptr;
   }
-  auto result = TextureImage::create(_targetWidth, _targetHeight);
+  auto result = makeTexture(_targetWidth, _targetHeight);
   if (!result) return nullptr;
 
   const int sw = _source.width(), sh = _source.height();
@@ -505,7 +520,7 @@ PixelArray TextureUtility::Rotate90(const PixelArray& _source, std::int32_t _wid
 
 TexturePtr TextureUtility::Rotate90(const TextureImage& _source, bool _clockwise) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(h, w);
+  auto result = makeTexture(h, w);
   if (!result) return nullptr;
   quarterTurn(_source.data(), result->data(), w, h, _clockwise);
   result->apply();
@@ -516,7 +531,7 @@ TexturePtr TextureUtility::Rotate90(const TextureImage& _source, bool _clockwise
 // Creation and fill
 
 TexturePtr TextureUtility::CreateTexture(std::int32_t _width, std::int32_t _height, Rgba _color) {
-  auto result = TextureImage::create(_width, _height);
+  auto result = makeTexture(_width, _height);
   if (!result) return nullptr;
   std::fill_n(result->data(), result->pixelCount(), TextureImage::toRgba8(_color));
   result->apply();
@@ -525,7 +540,14 @@ TexturePtr TextureUtility::CreateTexture(std::int32_t _width, std::int32_t _heig
 
 PixelArray TextureUtility::CreatePixelArray(std::int32_t _width, std::int32_t _height, Rgba _color) {
   if (_width < 0 || _height < 0) return {};
-  return PixelArray(area(_width, _height), _color);
+  try {
+    return PixelArray(area(_width, _height), _color);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Log::current().warning("Not enough memory for a pixel array of " + std::to_string(_width) + "x" +
+                         std::to_string(_height));
+  return {};
 }
 
 TexturePtr TextureUtility::Clear(const TextureImage& _source, Rgba _color) {
@@ -567,7 +589,7 @@ TexturePtr TextureUtility::LoadTexture(const std::string& _path, std::int32_t _w
     Log::current().message(
         "DON'T FORGET: the path should starts from 'http://'(for online image) or from 'file://'(for local)");
     Log::current().message(request ? request->errorText() : std::string("No engine is running"));
-    return TextureImage::create(_width, _height);
+    return makeTexture(_width, _height);
   }
   return request->texture();
 }
@@ -586,7 +608,7 @@ PixelArray TextureUtility::InvertTransparency(const PixelArray& _source) {
 }
 
 TexturePtr TextureUtility::MakeColorTransparent(const TextureImage& _source, Rgba _color) {
-  auto result = TextureImage::create(_source.width(), _source.height());
+  auto result = makeTexture(_source.width(), _source.height());
   if (!result) return nullptr;
   // The squared difference of each channel depends on that channel alone.
   const ColourMatch matches(_color);
@@ -613,7 +635,7 @@ TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, fl
   if constexpr (std::endian::native != std::endian::little) {
     return mapPixels(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
   }
-  auto result = TextureImage::create(_source.width(), _source.height());
+  auto result = makeTexture(_source.width(), _source.height());
   if (!result) return nullptr;
   const Rgba8* in = _source.data();
   Rgba8* out = result->data();
@@ -652,7 +674,7 @@ PixelArray TextureUtility::Contrast(const PixelArray& _source, float _contrast) 
 TexturePtr TextureUtility::ColorDiapason(const TextureImage& _source, Rgba _colorStart, Rgba _colorEnd) {
   const float hs = ColorToHSBA(_colorStart).x;
   const float he = ColorToHSBA(_colorEnd).x;
-  auto result = TextureImage::create(_source.width(), _source.height());
+  auto result = makeTexture(_source.width(), _source.height());
   if (!result) return nullptr;
   const Rgba8* in = _source.data();
   Rgba8* out = result->data();
@@ -696,7 +718,7 @@ PixelArray TextureUtility::Colorize(const PixelArray& _source, Rgba _color, floa
 }
 
 TexturePtr TextureUtility::Grayscale(const TextureImage& _source) {
-  auto result = TextureImage::create(_source.width(), _source.height());
+  auto result = makeTexture(_source.width(), _source.height());
   if (!result) return nullptr;
   const Rgba8* in = _source.data();
   Rgba8* out = result->data();
@@ -781,7 +803,7 @@ Rgba TextureUtility::HSBAtoColor(Vec4 hsba) {
 
 TexturePtr TextureUtility::FlipHorizontally(const TextureImage& _source) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   for (int y = 0; y < h; ++y) {
     const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
@@ -794,7 +816,7 @@ TexturePtr TextureUtility::FlipHorizontally(const TextureImage& _source) {
 
 TexturePtr TextureUtility::FlipVertically(const TextureImage& _source) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   for (int y = 0; y < h; ++y)
     copyBlock(_source.data() + static_cast<std::size_t>(y) * w, w,
@@ -863,7 +885,7 @@ TexturePtr TextureUtility::Crop(const TextureImage& _source, RectF _rect) {
     Log::current().warning("Crop is impossible! Crop _rect should be within _source rect");
     return nullptr;
   }
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   copyBlock(_source.data() + static_cast<std::size_t>(y0) * _source.width() + x0, _source.width(), result->data(), w, w,
             h);
@@ -882,7 +904,7 @@ TexturePtr TextureUtility::AutoCropColor(const TextureImage& _source, Rgba _colo
 
 TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   const float rad = _angle * 0.017453292f;
   const float c = std::cos(rad), s = std::sin(rad);
@@ -939,7 +961,7 @@ std::vector<int> stretchIndex(int size, int maskSize) {
 
 TexturePtr TextureUtility::ApplyMask(const TextureImage& _source, const TextureImage& _mask) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   const std::vector<int> mx = stretchIndex(w, _mask.width());
   for (int y = 0; y < h; ++y) {
@@ -987,7 +1009,7 @@ TexturePtr TextureUtility::ApplyBooleanOperation(BooleanOperation _operationType
   const int bx = ox > 0 ? 0 : ex, by = oy > 0 ? 0 : ey;
   const int ax = ox > 0 ? ox : 0, ay = oy > 0 ? oy : 0;
 
-  auto result = TextureImage::create(sw, sh);  // transparent black
+  auto result = makeTexture(sw, sh);  // transparent black
   if (!result) return nullptr;
   Rgba8* out = result->data();
   copyBlock(_base.data(), bw, out + static_cast<std::size_t>(by) * sw + bx, sw, bw, bh);
@@ -1034,7 +1056,7 @@ TexturePtr TextureUtility::ApplyBooleanOperation(BooleanOperation _operationType
 TexturePtr TextureUtility::Stroke(const TextureImage& _source, std::int32_t _thickness, Rgba _color,
                                   BlendMode _blendMode) {
   const int w = _source.width(), h = _source.height();
-  auto result = TextureImage::create(w, h);
+  auto result = makeTexture(w, h);
   if (!result) return nullptr;
   // The scan reads what it has just blended, so it keeps the rule's order: columns, rows, steps.
   PixelArray P = _source.getPixels();

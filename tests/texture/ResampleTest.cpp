@@ -22,6 +22,27 @@ TEST(Scale, RefusesTargetsBelowOnePixel) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESS_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(Scale, AnImpossiblyLargeTargetIsRefusedNotThrown) {
+#ifdef TESS_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer stops at the huge allocation instead of failing it";
+#else
+  auto src = randomTexture(2, 2, 3);
+  Log::current().clear();
+  TexturePtr out;
+  EXPECT_NO_THROW(out = TextureUtility::Scale(*src, 1 << 30, 1 << 30));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(Log::current().containsPart(LogLevel::Warning, "Not enough memory for a texture of 1073741824x"));
+#endif
+}
+
 TEST(Scale, OnePixelIsTheBilinearSampleAtTheOrigin) {
   auto src = randomTexture(5, 3, 2);
   auto out = TextureUtility::Scale(*src, 1, 1);
