@@ -1,8 +1,8 @@
 // Cutting large pictures into puzzles: wall time and peak heap of one generation, beside the same cut
 // done literally with float pixel blocks and one mask per piece.
 //
-// peak_MiB is the heap in use at the worst moment of one generation, the picture included; budget_MiB
-// is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
+// Run on one core (taskset -c N). peak_MiB is the heap in use at the worst moment of one generation, the picture
+// included; budget_MiB is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
 
 #include "generation/GenerationKit.h"
 #include "generation/PuzzleElement.h"
@@ -232,4 +232,15 @@ BENCHMARK(LiteralCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Uni
 }  // namespace
 }  // namespace tess
 
-BENCHMARK_MAIN();
+// Freed memory stays with the process, so that repeated generations measure the cut on memory the
+// process already owns (as every generation after the first does in the game), whatever order the
+// frees come in; the *First benchmarks, run alone, show a generation on fresh memory.
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
