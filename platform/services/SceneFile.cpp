@@ -501,7 +501,7 @@ class Loader {
       const json& cs = n["components"];
       if (!cs.is_array()) return fail(lines_.of(n, "components"), where + ": \"components\" must be a list");
       for (const json& c : cs)
-        if (!makeComponent(cs, c, node, n)) return false;
+        if (!makeComponent(c, node, n)) return false;
     }
     if (n.contains("children")) {
       const json& ch = n["children"];
@@ -513,11 +513,10 @@ class Loader {
     return true;
   }
 
-  bool makeComponent(const json& list, const json& c, SceneNode& node, const json& n) {
+  bool makeComponent(const json& c, SceneNode& node, const json& n) {
     const std::string onNode = " on node '" + node.name() + "'";
     if (!c.is_object()) return fail(lines_.of(n, "components"), "a component" + onNode + " is an object");
     const int line = lines_.of(c);
-    (void)list;
     if (!onlyKeys(c, {"type", "id", "enabled", "fields"}, "a component" + onNode)) return false;
     if (!c.contains("type") || !c["type"].is_string()) return fail(line, "a component" + onNode + " needs a \"type\"");
     const std::string type = c["type"];

@@ -405,6 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     BrokenFiles, ServicesSceneRefusal,
     ::testing::Values(Refusal{"broken/BadJson", "BadJson.scene.json:4:", "not valid JSON"},
                       Refusal{"broken/DuplicateKey", "DuplicateKey.scene.json:5:", "'name'"},
+                      Refusal{"broken/DuplicateId", "DuplicateId.scene.json:6:", "'same'"},
                       Refusal{"broken/UnknownField", "UnknownField.scene.json:7:", "'sped'"},
                       Refusal{"broken/WrongType", "WrongType.scene.json:6:", "'speed'"},
                       Refusal{"broken/UnknownComponent", "UnknownComponent.scene.json:6:", "'SvcNoSuchThing'"},
