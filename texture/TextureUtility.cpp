@@ -223,6 +223,11 @@ void quarterTurn(const T* src, T* dst, int W, int H, bool clockwise) {
 
 // --- Shared frames of the per-pixel operations ---
 
+// The platform's byte store, with a channel that is not a number (from not-a-number arguments) stored as
+// 0 rather than converted, which has no defined result.
+inline std::uint8_t storeByte(float c) { return c == c ? TextureImage::toByte(c) : 0; }
+inline Rgba8 storePixel(Rgba c) { return {storeByte(c.r), storeByte(c.g), storeByte(c.b), storeByte(c.a)}; }
+
 using ByteTable = std::array<std::uint8_t, 256>;
 
 // The stored byte of f(channel) for every stored byte of a channel: exact wherever a result channel
@@ -230,7 +235,7 @@ using ByteTable = std::array<std::uint8_t, 256>;
 template <class F>
 ByteTable byteTable(F f) {
   ByteTable t{};
-  for (int b = 0; b < 256; ++b) t[b] = TextureImage::toByte(f(static_cast<float>(b) * kByteToFloat));
+  for (int b = 0; b < 256; ++b) t[b] = storeByte(f(static_cast<float>(b) * kByteToFloat));
   return t;
 }
 
@@ -267,7 +272,7 @@ TexturePtr mapPixels(const TextureImage& src, F f) {
   const Rgba8* in = src.data();
   Rgba8* out = result->data();
   const std::size_t n = src.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) out[i] = TextureImage::toRgba8(f(TextureImage::toRgba(in[i])));
+  for (std::size_t i = 0; i < n; ++i) out[i] = storePixel(f(TextureImage::toRgba(in[i])));
   result->apply();
   return result;
 }
@@ -533,7 +538,7 @@ TexturePtr TextureUtility::Rotate90(const TextureImage& _source, bool _clockwise
 TexturePtr TextureUtility::CreateTexture(std::int32_t _width, std::int32_t _height, Rgba _color) {
   auto result = makeTexture(_width, _height);
   if (!result) return nullptr;
-  std::fill_n(result->data(), result->pixelCount(), TextureImage::toRgba8(_color));
+  std::fill_n(result->data(), result->pixelCount(), storePixel(_color));
   result->apply();
   return result;
 }
@@ -647,8 +652,7 @@ TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, fl
     px = changeHsb4(px, _hue, _saturation, _brightness);
     std::memcpy(static_cast<void*>(out + i), &px, sizeof px);
   }
-  for (; i < n; ++i)
-    out[i] = TextureImage::toRgba8(changeHsbOf(TextureImage::toRgba(in[i]), _hue, _saturation, _brightness));
+  for (; i < n; ++i) out[i] = storePixel(changeHsbOf(TextureImage::toRgba(in[i]), _hue, _saturation, _brightness));
   result->apply();
   return result;
 }
@@ -988,7 +992,7 @@ void TextureUtility::ApplyMask(PixelArray& _sourcePixels, const TextureImage& _m
     Rgba* row = _sourcePixels.data() + static_cast<std::size_t>(y) * w;
     for (int x = 0; x < w; ++x) row[x].a = static_cast<float>(maskRow[mx[x]].a) * kByteToFloat;
   }
-  _result.setPixels(_sourcePixels);
+  std::transform(_sourcePixels.begin(), _sourcePixels.end(), _result.data(), storePixel);
   _result.apply();
 }
 
@@ -1073,7 +1077,7 @@ TexturePtr TextureUtility::Stroke(const TextureImage& _source, std::int32_t _thi
       }
     }
   }
-  result->setPixels(P);
+  std::transform(P.begin(), P.end(), result->data(), storePixel);
   result->apply();
   return result;
 }

@@ -213,6 +213,14 @@ TEST(Stroke, BandsAlongEdgesAndHoles) {
   for (auto [x, y] : {std::pair{3, 3}, {5, 5}, {3, 5}, {5, 3}}) EXPECT_EQ(at(*ring, x, y), solid) << "diagonal";
 }
 
+TEST(Stroke, DivisionByZeroChannelsIsStoredWithoutUndefinedConversions) {
+  // 0 / 0 is not a number and is stored as 0; x / 0 is infinite and stored as 1.
+  auto src = filled(3, 3, {0, 128, 255, 255});
+  auto out = TU::Stroke(*src, 1, {0, 0, 1, 1}, TU::BlendMode::Subdivide);
+  EXPECT_EQ(at(*out, 0, 0), (Rgba8{0, 255, 255, 255}));
+  EXPECT_EQ(at(*out, 1, 1), (Rgba8{0, 128, 255, 255})) << "the centre is not on the border";
+}
+
 TEST(Stroke, CompoundingAndOrderMatchTheRule) {
   auto src = randomTexture(23, 17, 320, 0.15);
   src->data()[40] = {255, 255, 255, 3};  // alpha 3/255 ≈ 0.0118, just above the opaque limit
