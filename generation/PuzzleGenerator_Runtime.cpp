@@ -63,6 +63,9 @@ void logFailure(Log& log, const char* what) { log.warning(std::string("SOMETHING
 }  // namespace
 
 PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _image) {
+  // A picture given now supersedes one still on its way, which would otherwise be cut later into a
+  // second puzzle that nobody removes.
+  if (!cuttingFetched && attached()) stopAllTasks();
   Log& log = engine().log();
   try {
     if (imageScale != 1 && _image) _image = scaled(*_image, imageScale);
@@ -213,6 +216,7 @@ SceneNode& PuzzleGenerator_Runtime::CreateSceneObjects() {
 }
 
 void PuzzleGenerator_Runtime::CreateFromExternalImage(const std::string& imagePath) {
+  stopAllTasks();  // only the latest address is fetched; an earlier download is cancelled
   puzzle.reset();
   image = TextureImage::create(1, 1);
   path = imagePath;
@@ -242,7 +246,9 @@ FrameTask PuzzleGenerator_Runtime::LoadTextureFromWeb() {
       image = nullptr;
     }
   }
+  cuttingFetched = true;
   CreatePuzzleFromImage(image);
+  cuttingFetched = false;
   request.reset();
 }
 

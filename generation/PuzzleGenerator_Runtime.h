@@ -48,7 +48,8 @@ class PuzzleGenerator_Runtime : public Component {
   /// or null when the generation failed (logged).
   PuzzleController* CreatePuzzleFromImage(TexturePtr _image);
   /// Fetches the picture at `imagePath` (http://, https:// or file://) over the next frames and then
-  /// cuts it; `puzzle` stays empty until then, and for good when the fetch fails.
+  /// cuts it; `puzzle` stays empty until then, and for good when the fetch fails. A later call, or a
+  /// picture given to `CreatePuzzleFromImage` meanwhile, cancels the download.
   void CreateFromExternalImage(const std::string& imagePath);
   /// The picture that was (or is being) cut, after scaling.
   TexturePtr GetSourceImage() const { return image; }
@@ -78,6 +79,7 @@ class PuzzleGenerator_Runtime : public Component {
   std::string path;
   TexturePtr image;
   std::vector<PuzzleElement> puzzleGrid;
+  bool cuttingFetched = false;  ///< the download task is cutting the picture it fetched
 };
 
 }  // namespace tess

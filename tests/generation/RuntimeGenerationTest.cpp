@@ -186,9 +186,11 @@ struct FakeDownloads : RequestService {
 TEST_F(FrontEnd, TheDownloadIsReleasedWhenItsTaskEndsOrStops) {
   struct Case {
     const char* name;
-    int ending;  // 0: stopped, 1: fails, 2: succeeds, 3: the generator's object is destroyed
+    int ending;  // 0: stopped, 1: fails, 2: succeeds, 3: the generator's object is destroyed,
+                 // 4: another address is asked for, 5: a picture is cut meanwhile
   };
-  for (const Case c : {Case{"stopped", 0}, Case{"failed", 1}, Case{"succeeded", 2}, Case{"destroyed", 3}}) {
+  for (const Case c : {Case{"stopped", 0}, Case{"failed", 1}, Case{"succeeded", 2}, Case{"destroyed", 3},
+                       Case{"superseded by an address", 4}, Case{"superseded by a picture", 5}}) {
     SCOPED_TRACE(c.name);
     auto service = std::make_unique<FakeDownloads>();
     auto state = service->state;
@@ -209,10 +211,36 @@ TEST_F(FrontEnd, TheDownloadIsReleasedWhenItsTaskEndsOrStops) {
       state->failed = c.ending == 1;
     }
     if (c.ending == 3) holder.destroy();
+    if (c.ending == 4) fetcher.CreateFromExternalImage("http://pictures.test/other.png");
+    if (c.ending == 5) fetcher.CreatePuzzleFromImage(test::randomPicture(400, 300, "held", 5, true));
     host.step(2);
     EXPECT_EQ(state->released, 1);
+    if (c.ending == 4) {
+      // Only the latest address is cut: one puzzle once it arrives.
+      EXPECT_EQ(state->made, 2);
+      EXPECT_FALSE(fetcher.puzzle);
+      state->done = true;
+      host.step(2);
+      EXPECT_EQ(state->released, 2);
+      ASSERT_TRUE(fetcher.puzzle);
+      EXPECT_EQ(roots("Puzzle_").size(), 1u);
+      fetcher.puzzle->node().destroy();
+      fetcher.puzzle.reset();
+    }
+    if (c.ending == 5) {
+      ASSERT_TRUE(fetcher.puzzle);
+      EXPECT_EQ(fetcher.puzzle->node().name(), "Puzzle_held_2x2");
+      state->done = true;
+      host.step(2);
+      EXPECT_EQ(roots("Puzzle_").size(), 1u);
+      EXPECT_EQ(fetcher.puzzle->node().name(), "Puzzle_held_2x2");
+      fetcher.puzzle->node().destroy();
+      fetcher.puzzle.reset();
+    }
     if (c.ending != 3) {
-      EXPECT_EQ(static_cast<bool>(fetcher.puzzle), c.ending == 2);
+      if (c.ending < 4) {
+        EXPECT_EQ(static_cast<bool>(fetcher.puzzle), c.ending == 2);
+      }
       if (fetcher.puzzle) fetcher.puzzle->node().destroy();
       holder.destroy();
     }
