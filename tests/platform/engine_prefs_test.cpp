@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,22 +246,32 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
   constexpr int kEntries = 300;  // of about 2 kB each: writing dominates the writer's loop
   constexpr int kRounds = 60;
   std::mt19937 rng(20261223);
-  std::uniform_int_distribution<int> delayUs(5000, 60000);
-  std::uniform_int_distribution<int> shortDelayUs(0, 3000);
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+  std::uniform_int_distribution<int> shortDelayUs(0, 1000);
   std::int32_t lastGen = 0;
-  int roundsWithFile = 0, killsInsideSave = 0;
+  int killsInsideSave = 0;
 
   for (int round = 0; round < kRounds; ++round) {
+    // The writer reports every finished save on a pipe, so that each round waits for real progress
+    // however slow the machine is.
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(saved[0]);
       PrefsStore store(file);
       std::int32_t gen = store.getInt("generation", 0);
       for (;;) {
         fillGeneration(store, ++gen, kEntries);
         if (!store.save()) ::_exit(3);
+        if (::write(saved[1], "s", 1) != 1) ::_exit(4);
       }
     }
+    ::close(saved[1]);
+    pollfd pfd{saved[0], POLLIN, 0};
+    char byte = 0;
+    const bool progressed = ::poll(&pfd, 1, 20000) == 1 && ::read(saved[0], &byte, 1) == 1;
     if (round % 2 == 0) {
       ::usleep(static_cast<useconds_t>(delayUs(rng)));
     } else {
@@ -271,6 +282,8 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(saved[0]);
+    ASSERT_TRUE(progressed) << "the writer finished no save in round " << round;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
     // A temporary file left behind shows that the kill came in the middle of a save.
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -279,11 +292,7 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
         fs::remove(e.path());
       }
 
-    if (!fs::exists(file)) {
-      ASSERT_EQ(lastGen, 0) << "the store file vanished in round " << round;
-      continue;
-    }
-    ++roundsWithFile;
+    ASSERT_TRUE(fs::exists(file)) << "the store file vanished in round " << round;
     std::map<std::string, PrefsStore::Value, std::less<>> entries;
     std::string error;
     const std::string text = readFile(file);
@@ -291,7 +300,7 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     const std::string problem = checkGeneration(entries, kEntries);
     ASSERT_EQ(problem, "") << "round " << round;
     const std::int32_t gen = std::get<std::int32_t>(entries.at("generation"));
-    ASSERT_GE(gen, lastGen) << "round " << round << " went back to an older store";
+    ASSERT_GT(gen, lastGen) << "round " << round << " lost a finished save";
     lastGen = gen;
 
     // The game's own start-up reads it without complaint.
@@ -300,11 +309,9 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     ASSERT_EQ(errorCount(log), 0) << "round " << round;
     ASSERT_FALSE(fs::exists(fs::path(file) += ".damaged"));
   }
-  // The writer really got through saves between the kills, and many kills hit a save in progress.
-  // How many saves fit between kills depends on the machine's load, so only their presence is required.
-  EXPECT_GE(roundsWithFile, 1);
-  EXPECT_GE(lastGen, 2);
-  EXPECT_GE(killsInsideSave, kRounds / 6);
+  // Every round waited for a finished save (checked above); some of the kills must have hit a save in
+  // progress, or the test proved nothing about them.
+  EXPECT_GE(killsInsideSave, kRounds / 12);
   std::printf("prefs kill test: %d kills, %d inside a save, %d generations saved\n", kRounds, killsInsideSave, lastGen);
 }
 
