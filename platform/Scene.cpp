@@ -147,7 +147,7 @@ SceneNode& Scene::instantiate(const SceneNode& original, SceneNode* parent) {
   root.setRotation(worldRot);
 
   for (Component* c : copies)
-    if (const ComponentTypeInfo* info = registry.typeOf(*c)) remapFields(info->fields, c, map);
+    if (const ComponentTypeInfo* info = registry.typeOf(*c)) remapFields(info->fields, dynamic_cast<void*>(c), map);
 
   if (!loading_) {
     for (Component* c : copies) {
