@@ -56,6 +56,14 @@ void writeFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// Appending instead of "f" + std::to_string(i) keeps an optimised GCC 12 build free of a false
+// overlapping-copy warning.
+std::string keyOf(const char* prefix, std::size_t i) {
+  std::string key = prefix;
+  key += std::to_string(i);
+  return key;
+}
+
 int errorCount(const Log& log) {
   int n = 0;
   for (const auto& e : log.entries()) n += e.level == LogLevel::Error;
@@ -117,8 +125,8 @@ TEST(PrefsStoreTest, SavedStoreReadsBackExactly) {
                                  "12:34 end 3\n"};
   {
     PrefsStore s(file);
-    for (std::size_t i = 0; i < std::size(floats); ++i) s.setFloat("f" + std::to_string(i), floats[i]);
-    for (std::size_t i = 0; i < std::size(strings); ++i) s.setString("s" + std::to_string(i), strings[i]);
+    for (std::size_t i = 0; i < std::size(floats); ++i) s.setFloat(keyOf("f", i), floats[i]);
+    for (std::size_t i = 0; i < std::size(strings); ++i) s.setString(keyOf("s", i), strings[i]);
     s.setInt("min", std::numeric_limits<std::int32_t>::min());
     s.setInt("max", std::numeric_limits<std::int32_t>::max());
     s.setInt("", 1);
@@ -131,11 +139,10 @@ TEST(PrefsStoreTest, SavedStoreReadsBackExactly) {
   EXPECT_EQ(errorCount(log), 0);
   for (std::size_t i = 0; i < std::size(floats); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(r.hasKey("f" + std::to_string(i)));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.getFloat("f" + std::to_string(i))),
-              std::bit_cast<std::uint32_t>(floats[i]));
+    ASSERT_TRUE(r.hasKey(keyOf("f", i)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.getFloat(keyOf("f", i))), std::bit_cast<std::uint32_t>(floats[i]));
   }
-  for (std::size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(r.getString("s" + std::to_string(i)), strings[i]) << i;
+  for (std::size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(r.getString(keyOf("s", i)), strings[i]) << i;
   EXPECT_EQ(r.getInt("min"), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(r.getInt("max"), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(r.getInt(""), 1);
@@ -209,8 +216,8 @@ void fillGeneration(PrefsStore& s, std::int32_t gen, int n) {
   const std::string pad(2000, static_cast<char>('a' + gen % 26));
   for (int i = 0; i < n; ++i) {
     const std::string k = std::to_string(i);
-    s.setString("s" + k, std::to_string(gen) + "/" + k + pad);
-    s.setFloat("f" + k, static_cast<float>(gen) * 0.5f + static_cast<float>(i));
+    s.setString(keyOf("s", i), std::to_string(gen) + "/" + k + pad);
+    s.setFloat(keyOf("f", i), static_cast<float>(gen) * 0.5f + static_cast<float>(i));
   }
 }
 
