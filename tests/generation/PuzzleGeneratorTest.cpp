@@ -282,7 +282,9 @@ TEST_F(Generator, PiecesHaveTheBytesOfTheLiteralFloatCut) {
 
 TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {
   // The pieces, added up at the places their objects and pivots give them, cover every pixel of the
-  // frame exactly once (knob plus hole = full alpha, soft edges included) and nothing outside it.
+  // frame exactly once (knob plus hole = full alpha, soft edges included) and nothing outside it. This
+  // holds where one element unit is a whole number of picture pixels (here 1 and 2); at other ratios
+  // the truncated block edges and mask samples of neighbours can miss or share a pixel line.
   gen.subElement = test::shippedKnob();
   ASSERT_NE(gen.subElement, nullptr);
   struct Case {

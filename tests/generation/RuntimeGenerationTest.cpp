@@ -59,6 +59,27 @@ TEST_F(FrontEnd, RowsAndColumnsAreTruncatedAndShown) {
   EXPECT_EQ(gen.puzzle->node().name(), "Puzzle_sea_2x3");
 }
 
+TEST(GenerationComponents, ScenesCanSetEveryPublicFieldAndReachTheUIOperations) {
+  const auto& registry = ComponentRegistry::instance();
+  const ComponentTypeInfo* generator = registry.find("PuzzleGenerator_Runtime");
+  const ComponentTypeInfo* front = registry.find("RuntimeGeneration");
+  ASSERT_NE(generator, nullptr);
+  ASSERT_NE(front, nullptr);
+  for (const char* name :
+       {"subElement", "material", "cols", "rows", "imageScale", "elementBaseSize", "pixelsPerUnit", "useShadows",
+        "shadowOffset", "shadowColor", "allowedDistance", "allowedRotation", "randomizeRotation", "puzzle"})
+    EXPECT_NE(generator->field(name), nullptr) << name;
+  for (const char* name : {"image", "generateBackground", "alignWithCamera", "clearOldSaves", "pathToImage",
+                           "puzzleGenerator", "gameController", "rows", "cols"})
+    EXPECT_NE(front->field(name), nullptr) << name;
+  ASSERT_NE(front->operation("GeneratePuzzle"), nullptr);
+  EXPECT_EQ(front->operation("GeneratePuzzle")->argument, ArgKind::None);
+  for (const char* op : {"SetRows", "SetCols"}) {
+    ASSERT_NE(front->operation(op), nullptr) << op;
+    EXPECT_EQ(front->operation(op)->argument, ArgKind::Float) << op;
+  }
+}
+
 TEST_F(FrontEnd, MissingReferencesOnlyWarn) {
   // A puzzle is being played; a front end missing one of its two references leaves it alone.
   front.image = test::randomPicture(400, 300, "sea", 1, true);
