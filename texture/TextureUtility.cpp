@@ -168,6 +168,45 @@ __attribute__((target("avx2"))) void blendColumnsWide(const F4* bottom, const F4
   if (j < n) blendColumnsBaseline(bottom + j, top + j, ty, n - j, out + j);
 }
 
+// Both rows' blends and the blend between them in registers, for rows that no other target row uses
+// (shrinking): the same operations as the two passes, without the round trip through the row buffers.
+// Two texels of a row, at x and at y, as [x's channels | y's channels].
+__attribute__((target("avx2"))) inline __m256 texelPair(const Rgba8* line, int x, int y) {
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[x])),
+                                           _mm_cvtsi32_si128(std::bit_cast<int>(line[y])));
+  return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), _mm256_set1_ps(kByteToFloat));
+}
+
+__attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, float ty,
+                                                   int n, Rgba8* out) {
+  const __m256 t = _mm256_set1_ps(ty);
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Tap& a = columns[j];
+    const Tap& b = columns[j + 1];
+    const __m256 w = _mm256_set_m128(_mm_set1_ps(b.w), _mm_set1_ps(a.w));
+    const __m256 c00 = texelPair(lower, a.i0, b.i0), c10 = texelPair(lower, a.i1, b.i1);
+    const __m256 c01 = texelPair(upper, a.i0, b.i0), c11 = texelPair(upper, a.i1, b.i1);
+    const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), w));
+    const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), w));
+    __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), t));
+    c = _mm256_max_ps(_mm256_min_ps(c, one), zero);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, scale), half));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+  }
+  for (; j < n; ++j) {
+    const Tap& col = columns[j];
+    const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
+    const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
+    const F4 bottom = c00 + (c10 - c00) * col.w;
+    const F4 top = c01 + (c11 - c01) * col.w;
+    out[j] = store(bottom + (top - bottom) * ty);
+  }
+}
+
 bool processorHasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -498,15 +537,33 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     return slot.px.data();
   };
 
+  auto rowTap = [&](int i) {
+    return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight)), sh, mode);
+  };
+  auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
+#ifdef TESS_WIDE_KERNELS
+  const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
+#endif
+
   Rgba8* dst = result->data();
+  Tap row = rowTap(0);
   for (int i = 0; i < _targetHeight; ++i) {
-    const float v = clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight));
-    const Tap row = bilinearTap(v, sh, mode);
+    const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
+    Rgba8* out = dst + static_cast<std::size_t>(i) * _targetWidth;
+#ifdef TESS_WIDE_KERNELS
+    const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
+                        next.i1 == row.i0 || next.i1 == row.i1;
+    if (wide && !shared) {
+      blendRowsWide(src + static_cast<std::size_t>(row.i0) * sw, src + static_cast<std::size_t>(row.i1) * sw,
+                    columns.data(), row.w, _targetWidth, out);
+      row = next;
+      continue;
+    }
+#endif
     const F4* bottom = cachedRow(row.i0, row.i1);
     const F4* top = cachedRow(row.i1, row.i0);
-    Rgba8* out = dst + static_cast<std::size_t>(i) * _targetWidth;
-    const float ty = row.w;
-    blendColumns(bottom, top, ty, _targetWidth, out);
+    blendColumns(bottom, top, row.w, _targetWidth, out);
+    row = next;
   }
   result->apply();
   return result;
