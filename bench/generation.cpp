@@ -117,6 +117,16 @@ void Generate(benchmark::State& state) {
     state.ResumeTiming();
   }
   report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
+  // The last generation's pieces against the literal float cut with the same seed, byte for byte.
+  Random random;
+  random.seed(s.host.engine().clock().millisecond());
+  const test::LiteralPuzzle literal =
+      test::literalCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
+  bool same = literal.grid.size() == s.gen.grid().size();
+  for (std::size_t i = 0; same && i < literal.grid.size(); ++i)
+    same = literal.grid[i].texture->pixels32() == s.gen.grid()[i].texture->pixels32() &&
+           literal.grid[i].pivot == s.gen.grid()[i].pivot;
+  state.counters["same_bytes"] = same ? 1 : 0;
 }
 
 /// The same cut done literally: one float mask per piece, float block reads, float masking, writes.
