@@ -72,7 +72,8 @@ TEST(Scale, MatchesThePlatformLookupOnRandomPictures) {
       {37, 23, 18, 11, WrapMode::Clamp},     {37, 23, 51, 31, WrapMode::Clamp}, {16, 16, 8, 8, WrapMode::Clamp},
       {16, 16, 23, 9, WrapMode::Repeat},     {1, 1, 7, 5, WrapMode::Clamp},     {1, 9, 4, 13, WrapMode::Repeat},
       {64, 48, 87, 65, WrapMode::Repeat},    {64, 48, 1, 30, WrapMode::Clamp},  {300, 200, 150, 100, WrapMode::Clamp},
-      {300, 200, 411, 274, WrapMode::Clamp}, {97, 61, 2, 2, WrapMode::Repeat},
+      {300, 200, 411, 274, WrapMode::Clamp}, {97, 61, 2, 2, WrapMode::Repeat},  {37, 23, 17, 9, WrapMode::Clamp},
+      {50, 40, 25, 13, WrapMode::Repeat},
   };
   // Both the wide-vector kernels (where the processor has them) and the baseline ones.
   for (bool wide : {true, false}) {
