@@ -91,8 +91,10 @@ struct HostTexture {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : renderer_(renderer), log_(log) {
   // The software renderer reports no limit.
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxTextureSize_ = info.max_texture_width > 0 ? std::min(info.max_texture_width, info.max_texture_height) : 16384;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
   text_ = std::make_unique<TextCache>(renderer_, log_);
 }
 
@@ -241,6 +243,8 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
     item.order = sr->sortingOrder;
     item.depth = world.m[2][3] - camZ_;
     item.texture = tex;
+    item.pageWidth = pw;
+    item.pageHeight = ph;
     items_.push_back(item);
   }
   if (isUI) uiNodes_.push_back(&node);
@@ -254,6 +258,32 @@ void SdlRenderer::flush(SDL_Texture* texture) {
   ++stats_.batches;
   vertices_.clear();
   indices_.clear();
+}
+
+bool SdlRenderer::copyUpright(const DrawItem& it) {
+  // Corners: 0 bottom-left, 1 bottom-right, 2 top-right, 3 top-left (SDL's y grows downwards).
+  const SDL_Vertex* v = it.v;
+  constexpr float e = 0.01f;
+  const bool upright =
+      std::fabs(v[0].position.y - v[1].position.y) < e && std::fabs(v[2].position.y - v[3].position.y) < e &&
+      std::fabs(v[0].position.x - v[3].position.x) < e && std::fabs(v[1].position.x - v[2].position.x) < e &&
+      v[1].position.x > v[0].position.x && v[0].position.y > v[3].position.y && v[2].tex_coord.x > v[0].tex_coord.x &&
+      v[0].tex_coord.y > v[2].tex_coord.y;
+  if (!upright) return false;
+  const SDL_Rect src{static_cast<int>(std::lround(v[0].tex_coord.x * it.pageWidth)),
+                     static_cast<int>(std::lround(v[2].tex_coord.y * it.pageHeight)),
+                     static_cast<int>(std::lround((v[2].tex_coord.x - v[0].tex_coord.x) * it.pageWidth)),
+                     static_cast<int>(std::lround((v[0].tex_coord.y - v[2].tex_coord.y) * it.pageHeight))};
+  const SDL_FRect dst{v[0].position.x, v[3].position.y, v[1].position.x - v[0].position.x,
+                      v[0].position.y - v[3].position.y};
+  const SDL_Color c = v[0].color;
+  SDL_SetTextureColorMod(it.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(it.texture, c.a);
+  SDL_RenderCopyF(renderer_, it.texture, &src, &dst);
+  SDL_SetTextureColorMod(it.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(it.texture, 255);
+  ++stats_.copies;
+  return true;
 }
 
 void SdlRenderer::quad(SDL_Texture* texture, const SDL_FPoint (&corners)[4], const SDL_FPoint (&uv)[4],
@@ -311,6 +341,10 @@ void SdlRenderer::drawWorld(Engine& engine) {
   });
   SDL_Texture* current = nullptr;
   for (const DrawItem& it : items_) {
+    if (software_) {
+      flush(current);
+      if (copyUpright(it)) continue;
+    }
     if (it.texture != current) {
       flush(current);
       current = it.texture;
@@ -444,6 +478,7 @@ void SdlRenderer::drawDebug(Engine& engine) {
 
 void SdlRenderer::draw(Engine& engine) {
   stats_.batches = 0;
+  stats_.copies = 0;
   stats_.uploads = 0;
   SDL_GetRendererOutputSize(renderer_, &width_, &height_);
   width_ = std::max(1, width_);

@@ -33,6 +33,7 @@ class SdlRenderer {
   struct Stats {
     int sprites = 0;  ///< sprites drawn in the last frame
     int batches = 0;  ///< geometry submissions for them
+    int copies = 0;   ///< upright sprites blitted on their own (software renderer only)
     int uploads = 0;  ///< textures uploaded (first seen or changed) in the last frame
     int atlasPages = 0;
   };
@@ -61,6 +62,7 @@ class SdlRenderer {
     int order;
     float depth;
     SDL_Texture* texture;
+    float pageWidth, pageHeight;
     SDL_Vertex v[4];
   };
 
@@ -69,6 +71,7 @@ class SdlRenderer {
   void drawUI(Engine& engine);
   void drawDebug(Engine& engine);
   void flush(SDL_Texture* texture);
+  bool copyUpright(const DrawItem& item);
   void quad(SDL_Texture* texture, const SDL_FPoint (&corners)[4], const SDL_FPoint (&uv)[4], SDL_Color color);
   void solidRect(float x, float y, float w, float h, Rgba color);  // y from the top
   void outlineRect(float x, float y, float w, float h, float thickness, Rgba color);
@@ -80,6 +83,7 @@ class SdlRenderer {
   std::shared_ptr<Token> life_ = std::make_shared<Token>();
   std::vector<std::shared_ptr<AtlasPage>> pages_;
   int maxTextureSize_ = 4096;
+  bool software_ = false;  // SDL's software renderer: upright quads go through its much faster blitter
   std::unique_ptr<TextCache> text_;
   std::set<const TextureImage*> tooLarge_;  // reported once each
 

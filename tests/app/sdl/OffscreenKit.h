@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,11 @@ class Offscreen {
   }
   ~Offscreen() {
     host_.reset();
+    // TESSARINE_KEEP_SHOTS=1 keeps the folder (screenshots, prefs) for a look afterwards.
+    if (const char* keep = std::getenv("TESSARINE_KEEP_SHOTS"); keep && *keep == '1') {
+      std::printf("kept %s\n", dir_.string().c_str());
+      return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

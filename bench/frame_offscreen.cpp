@@ -1,0 +1,115 @@
+// Frame time of the desktop host in its offscreen mode (SDL's software renderer into a 1280 × 720
+// surface): a 35 × 35 puzzle with shadows (2,450 sprites) and the game's UI, idle and with a piece
+// dragged across the screen. Reports the median and the 99th percentile of the frame times.
+
+#include "app/GameScene.h"
+#include "core/MathUtil.h"
+#include "gameplay/GameController.h"
+#include "platform/Camera.h"
+#include "platform/hosts/sdl/SdlHost.h"
+#include "platform/hosts/sdl/SdlRenderer.h"
+#include "puzzle/PuzzleController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace tess;
+
+struct Game {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessarine-bench-frame";
+  std::unique_ptr<sdl::SdlHost> host;
+  PuzzleController* puzzle = nullptr;
+
+  Game() {
+    std::filesystem::remove_all(dir);
+    sdl::SdlHostOptions o;
+    o.offscreen = true;
+    o.width = 1280;
+    o.height = 720;
+    o.sound = false;
+    o.dataRoot = dir;
+    host = std::make_unique<sdl::SdlHost>(o);
+    host->engine().log().setEcho(false);
+    app::GameSettings s;
+    s.cols = 35;
+    s.rows = 35;
+    app::registerGameScene(host->engine(), app::Assets::locate(), s);
+    host->engine().loadSceneNow("game");
+    host->frame();
+    if (auto* picker = host->engine().scene().findComponent<app::PicturePicker>()) picker->Generate();
+    host->frame();
+    if (auto* game = host->engine().scene().findComponent<GameController>()) puzzle = game->puzzle.get();
+  }
+  ~Game() {
+    host.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+void report(benchmark::State& state, std::vector<double>& ms, const sdl::SdlRenderer& r) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  const std::size_t p99 = (ms.size() * 99 + 99) / 100;  // the 99th percentile's rank, rounded up
+  state.counters["p99_ms"] = ms[std::min(ms.size(), p99) - 1];
+  state.counters["sprites"] = r.stats().sprites;
+  state.counters["batches"] = r.stats().batches;
+  state.counters["copies"] = r.stats().copies;
+}
+
+void BM_FrameIdle35x35(benchmark::State& state) {
+  Game g;
+  if (!g.puzzle || g.puzzle->pieces.size() != 35u * 35u) {
+    state.SkipWithError("no 35 x 35 puzzle was generated");
+    return;
+  }
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    g.host->frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  report(state, ms, g.host->renderer());
+}
+BENCHMARK(BM_FrameIdle35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_FrameDragging35x35(benchmark::State& state) {
+  Game g;
+  if (!g.puzzle || g.puzzle->movedPieces.empty()) {
+    state.SkipWithError("no 35 x 35 puzzle was generated");
+    return;
+  }
+  Camera* cam = g.host->engine().scene().mainCamera();
+  const int id = g.puzzle->movedPieces.back();
+  const Vec2 start =
+      cam->worldToScreenPoint(g.puzzle->pieces[static_cast<std::size_t>(id)].renderer->bounds().center).xy();
+  sdl::PointerFeed& feed = g.host->pointers();
+  feed.scriptDown(0, start);
+  g.host->frame();
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    // The piece circles the screen's middle, lifted and tilted, over every other piece.
+    const float a = static_cast<float>(k++) * 0.05f;
+    feed.scriptMove(0, Vec2{640, 360} + Vec2{std::cos(a) * 300, std::sin(a) * 200});
+    const auto t0 = std::chrono::steady_clock::now();
+    g.host->frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  report(state, ms, g.host->renderer());
+  state.counters["held"] = g.puzzle->GetCurrentPieceId() >= 0 ? 1 : 0;
+}
+BENCHMARK(BM_FrameDragging35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,275 @@
+// The game as a player meets it, offscreen: the picture chooser's Generate button, a 3 × 3 puzzle played
+// from scatter to the win panel with scripted fingers (screenshots at the start, mid-drag and the end,
+// compared region by region with the picture), and two-finger turning by scripted fingers and by the
+// mouse's stand-in for a second finger.
+
+#include "OffscreenKit.h"
+
+#include "app/GameScene.h"
+#include "core/MathUtil.h"
+#include "gameplay/GameController.h"
+#include "platform/UIButton.h"
+#include "platform/UIRect.h"
+#include "platform/hosts/headless/InputScript.h"
+#include "puzzle/PuzzleController.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace tess {
+namespace {
+
+using namespace testkit;
+
+constexpr int kW = 1024, kH = 576;
+
+class GameRun {
+ public:
+  explicit GameRun(bool rotation) {
+    GameController::ResetSharedPointerPosition();
+    o.engine().clock().setMillisecond(417);  // the scatter is seeded from the clock
+    app::GameSettings s;
+    s.cols = 3;
+    s.rows = 3;
+    s.rotation = rotation;
+    app::registerGameScene(o.engine(), app::Assets::locate(), s);
+    loaded = o.engine().loadSceneNow("game");
+  }
+
+  /// Runs a script given as text; returns after its last frame.
+  void play(const std::string& text) {
+    InputScript script = InputScript::parse(text);
+    ASSERT_TRUE(script.ok()) << script.errorText();
+    const int frames = script.lastFrame() + 1;
+    o.host().setScript(std::move(script));
+    o.step(frames);
+  }
+
+  Vec2 screenOf(Vec3 world) const { return camera()->worldToScreenPoint(world).xy(); }
+  Camera* camera() const { return o.scene().mainCamera(); }
+  GameController* game() const { return o.scene().findComponent<GameController>(); }
+  PuzzleController* puzzle() const {
+    GameController* g = game();
+    return g ? g->puzzle.get() : nullptr;
+  }
+  Vec2 buttonCentre(const std::string& name) const {
+    SceneNode* n = o.scene().find(name);
+    return n ? n->getComponent<UIRect>()->screenRect().center() : Vec2{};
+  }
+  /// Taps the chooser's Generate button and lets the new puzzle start.
+  void generate() {
+    const Vec2 g = buttonCentre("Generate Button");
+    std::ostringstream s;
+    s << "0 down 0 " << g.x << " " << g.y << "\n1 up 0\n40 move 0 0 0\n";
+    play(s.str());
+  }
+
+  mutable Offscreen o{kW, kH};
+  bool loaded = false;
+};
+
+std::string fmt(Vec2 p) {
+  std::ostringstream s;
+  s << p.x << " " << p.y;
+  return s.str();
+}
+
+/// Mean difference (0..255 a channel) between a screenshot and the picture drawn over `rect` (screen
+/// pixels), sampled in 12 × 9 small boxes; boxes inside `skip` (the win panel) are left out.
+double differenceFromPicture(const TextureImage& shot, const TextureImage& picture, RectF rect, RectF skip) {
+  double sum = 0;
+  int n = 0;
+  for (int j = 0; j < 9; ++j)
+    for (int i = 0; i < 12; ++i) {
+      const float u = (static_cast<float>(i) + 0.5f) / 12, v = (static_cast<float>(j) + 0.5f) / 9;
+      const Vec2 c{rect.x + u * rect.width, rect.y + v * rect.height};
+      if (skip.contains(c)) continue;
+      const Rgba want = picture.getPixelBilinear(u, v);
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const Rgba got = shot.getPixel(static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
+          sum += (std::fabs(got.r - want.r) + std::fabs(got.g - want.g) + std::fabs(got.b - want.b)) / 3 * 255;
+          ++n;
+        }
+    }
+  return n ? sum / n : 1e9;
+}
+
+TEST(SdlGame, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
+  GameRun run(false);
+  ASSERT_TRUE(run.loaded);
+  run.generate();
+  PuzzleController* puzzle = run.puzzle();
+  ASSERT_NE(puzzle, nullptr) << "Generate made a puzzle and handed it to the game";
+  ASSERT_EQ(puzzle->pieces.size(), 9u);
+  ASSERT_FALSE(puzzle->movedPieces.empty()) << "scattered";
+  auto* picker = run.o.scene().findComponent<app::PicturePicker>();
+  ASSERT_NE(picker, nullptr);
+  const TexturePtr picture = picker->pictures[0];
+  ASSERT_NE(picture, nullptr);
+
+  // Where the finished picture lies on the screen: the frame of the pieces' home places.
+  const Box3 frame = puzzle->puzzleBounds;
+  const Vec2 lo = run.screenOf(frame.min()), hi = run.screenOf(frame.max());
+  const RectF pictureRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  ASSERT_GT(pictureRect.width, 200);
+  const std::filesystem::path shots = run.o.dir();
+  run.play("0 screenshot " + (shots / "start.png").string() + "\n");
+
+  bool midDragChecked = false;
+  for (int attempt = 0; attempt < 30 && !puzzle->movedPieces.empty(); ++attempt) {
+    const int id = puzzle->movedPieces.back();  // the last listed is found first where pieces overlap
+    const Vec2 grab = run.screenOf(puzzle->pieces[static_cast<std::size_t>(id)].renderer->bounds().center);
+    run.play("0 down 0 " + fmt(grab) + "\n1 move 0 " + fmt(grab + Vec2{2, 2}) + "\n");
+    const int held = puzzle->GetCurrentPieceId();
+    ASSERT_GE(held, 0) << "the finger picked up a piece";
+    const PuzzlePiece& piece = puzzle->pieces[static_cast<std::size_t>(held)];
+    // The held piece keeps its offset from the finger: aim the finger so that the piece lands home.
+    const Vec3 pointer = run.camera()->screenToWorldPoint(Vec3(grab + Vec2{2, 2}, 0));
+    const Vec3 offset = piece.transform->position() - pointer;
+    SceneNode& root = puzzle->node();
+    const Vec3 home = root.transformPoint(piece.startPosition);
+    const Vec2 target = run.screenOf(Vec3{home.x - offset.x, home.y - offset.y, 0});
+
+    std::ostringstream drag;
+    const Vec2 from = grab + Vec2{2, 2};
+    for (int k = 1; k <= 10; ++k)
+      drag << k - 1 << " move 0 " << fmt(from + (target - from) * (static_cast<float>(k) / 10)) << "\n";
+    drag << "12 up 0\n";
+    if (!midDragChecked) {
+      std::ostringstream first;
+      for (int k = 1; k <= 5; ++k)
+        first << k - 1 << " move 0 " << fmt(from + (target - from) * (0.1f * static_cast<float>(k))) << "\n";
+      run.play(first.str());
+      // Mid-drag: lifted towards the viewer and tilted by the motion, drawn over everything at its centre.
+      SceneNode& held_node = *piece.transform;
+      const Quat q = held_node.rotation();
+      EXPECT_LT(held_node.position().z, -0.5f) << "lifted";
+      EXPECT_GT(std::fabs(q.x) + std::fabs(q.y), 0.01f) << "tilted";
+      const std::string shot = (shots / "drag.png").string();
+      run.play("0 move 0 " + fmt(from + (target - from) * 0.6f) + "\n0 screenshot " + shot + "\n");
+      TexturePtr png = sdl::loadPictureFile(shot, run.o.engine().log());
+      ASSERT_NE(png, nullptr);
+      const Sprite& sp = *static_cast<SpriteRenderer*>(piece.renderer.get())->sprite;
+      // At the piece's centre the screen shows the piece's own picture.
+      const Vec2 centre = run.screenOf(piece.renderer->bounds().center);
+      const Rgba want = sp.texture->getPixelBilinear(0.5f, 0.5f);
+      const Rgba got = png->getPixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+      EXPECT_LT(std::fabs(got.r - want.r) + std::fabs(got.g - want.g) + std::fabs(got.b - want.b), 0.25f);
+      midDragChecked = true;
+      std::ostringstream rest;
+      const Vec2 now = from + (target - from) * 0.6f;
+      for (int k = 1; k <= 6; ++k)
+        rest << k - 1 << " move 0 " << fmt(now + (target - now) * (static_cast<float>(k) / 6)) << "\n";
+      rest << "8 up 0\n40 move 0 0 0\n";
+      run.play(rest.str());
+    } else {
+      drag << "52 move 0 0 0\n";  // the glide home, and more than a double tap's delay before the next touch
+      run.play(drag.str());
+    }
+  }
+  ASSERT_TRUE(puzzle->movedPieces.empty()) << puzzle->movedPieces.size() << " pieces still away from home";
+  EXPECT_TRUE(midDragChecked);
+
+  // The win sequence: the panel shows and the finished picture fades in to full opacity.
+  run.play("299 screenshot " + (shots / "end.png").string() + "\n");
+  GameController* game = run.game();
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(game->IsGameFinished());
+  ASSERT_TRUE(game->winUI);
+  EXPECT_TRUE(game->winUI->activeInHierarchy()) << "the win panel is shown";
+
+  TexturePtr start = sdl::loadPictureFile((shots / "start.png").string(), run.o.engine().log());
+  TexturePtr end = sdl::loadPictureFile((shots / "end.png").string(), run.o.engine().log());
+  ASSERT_TRUE(start && end);
+  SceneNode* winBox = run.o.scene().find("Win Panel Box");
+  ASSERT_NE(winBox, nullptr);
+  const RectF panel = winBox->getComponent<UIRect>()->screenRect();
+  const double before = differenceFromPicture(*start, *picture, pictureRect, panel);
+  const double after = differenceFromPicture(*end, *picture, pictureRect, panel);
+  RecordProperty("differenceAtStart", std::to_string(before));
+  RecordProperty("differenceAtEnd", std::to_string(after));
+  EXPECT_GT(before, 15) << "at the start the frame shows only the faint background";
+  EXPECT_GT(before, 4 * after);
+  EXPECT_LT(after, 6) << "at the end the whole picture shows";
+  // The panel itself, in its own colour, over the middle of the picture.
+  const Rgba inPanel = end->getPixel(static_cast<int>(panel.x + 12), static_cast<int>(panel.y + 12));
+  EXPECT_LT(inPanel.r + inPanel.g + inPanel.b, 0.6f);
+}
+
+// Twists finger 1 around finger 0 (held on a piece) in 8 steps of 6°, by scripted fingers or by the
+// mouse's right button; returns how far the held piece turned, degrees.
+float twist(bool withMouse) {
+  GameRun run(true);
+  EXPECT_TRUE(run.loaded);
+  run.generate();
+  PuzzleController* puzzle = run.puzzle();
+  if (!puzzle || puzzle->movedPieces.empty()) {
+    ADD_FAILURE() << "no puzzle";
+    return 0;
+  }
+  const int id = puzzle->movedPieces.back();
+  const Vec2 pivot = run.screenOf(puzzle->pieces[static_cast<std::size_t>(id)].renderer->bounds().center);
+  const float r = sdl::PointerFeed::kTwistRadius;
+  auto around = [&](int step) {
+    const float a = static_cast<float>(step) * 6 * kDeg2Rad;
+    return pivot + Vec2{std::cos(a), std::sin(a)} * r;
+  };
+  float before = 0;
+  SceneNode* held = nullptr;
+  auto pickedUp = [&] {
+    const int current = puzzle->GetCurrentPieceId();
+    if (current < 0) return false;
+    held = puzzle->pieces[static_cast<std::size_t>(current)].transform.get();
+    before = held->rotation().eulerAngles().z;
+    return true;
+  };
+  if (!withMouse) {
+    run.play("0 down 0 " + fmt(pivot) + "\n1 down 1 " + fmt(around(0)) + "\n");
+    if (!pickedUp()) return 0;
+    std::ostringstream s;
+    for (int k = 1; k <= 8; ++k) s << k - 1 << " move 1 " << fmt(around(k)) << "\n";
+    run.play(s.str());
+  } else {
+    auto motion = [](Vec2 p) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = static_cast<Sint32>(std::lround(p.x));
+      e.motion.y = static_cast<Sint32>(std::lround(kH - p.y));
+      SDL_PushEvent(&e);
+    };
+    auto button = [](Uint32 type, Vec2 p) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_RIGHT;
+      e.button.x = static_cast<Sint32>(std::lround(p.x));
+      e.button.y = static_cast<Sint32>(std::lround(kH - p.y));
+      SDL_PushEvent(&e);
+    };
+    // The finger pins where the button goes down (rounded to the window's whole pixels).
+    const Vec2 pin{std::round(pivot.x), std::round(kH - std::round(kH - pivot.y))};
+    motion(pin);
+    button(SDL_MOUSEBUTTONDOWN, pin);
+    motion(pin + Vec2{40, 0});  // out of the dead zone, pointing where the second finger stands
+    run.o.step(2);
+    if (!pickedUp()) return 0;
+    for (int k = 1; k <= 8; ++k) {
+      const float a = static_cast<float>(k) * 6 * kDeg2Rad;
+      motion(pin + Vec2{std::cos(a), std::sin(a)} * 40);
+      run.o.step();
+    }
+  }
+  return deltaAngle(before, held->rotation().eulerAngles().z);
+}
+
+TEST(SdlGame, TwoFingersTurnAHeldPieceAndTheMouseStandInDoesTheSame) {
+  const float fingers = twist(false);
+  const float mouse = twist(true);
+  RecordProperty("fingerTurn", std::to_string(fingers));
+  RecordProperty("mouseTurn", std::to_string(mouse));
+  EXPECT_GT(std::fabs(fingers), 2.0f) << "a twist turns the held piece";
+  EXPECT_NEAR(mouse, fingers, std::fabs(fingers) * 0.25f + 0.5f) << "the right-button twist turns it alike";
+}
+
+}  // namespace
+}  // namespace tess
