@@ -24,6 +24,13 @@ TextureImage::TextureImage(int width, int height)
   if (height_ < 1) height_ = 1;
 }
 
+TextureImage::TextureImage(int width, int height, std::vector<Rgba8>&& pixels)
+    : width_(width < 1 ? 1 : width), height_(height < 1 ? 1 : height), pixels_(std::move(pixels)) {
+  assert(width >= 1 && height >= 1 && "a texture is at least 1 x 1");
+  assert(pixels_.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+}
+
 void TextureImage::setPixels32(const std::vector<Rgba8>& pixels) {
   assert(pixels.size() == pixels_.size());
   if (pixels.size() == pixels_.size()) pixels_ = pixels;

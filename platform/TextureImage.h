@@ -21,6 +21,8 @@ class TextureImage {
   static std::shared_ptr<TextureImage> create(int width, int height);
 
   TextureImage(int width, int height);  ///< width and height must be at least 1
+  /// Takes over `pixels` (width × height of them, bottom row first) without filling the picture first.
+  TextureImage(int width, int height, std::vector<Rgba8>&& pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -1,5 +1,6 @@
 #include "platform/hosts/headless/InputScript.h"
 
+#include "core/FloatText.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 
 #include <algorithm>
@@ -30,10 +31,7 @@ bool toInt(std::string_view s, int& out) {
 }
 
 // Locale-independent, so that a script reads the same on every machine.
-bool toFloat(std::string_view s, float& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc{} && p == s.data() + s.size() && std::isfinite(out);
-}
+bool toFloat(std::string_view s, float& out) { return FloatText::parse(s, out); }
 
 bool toKey(std::string_view s, Key& out) {
   struct Name {
