@@ -2,7 +2,8 @@
 // picture in the same run. One core: OpenCV's own threading is switched off.
 //
 // Counters: tess_ms and opencv_ms are the mean times per call, ratio = tess_ms / opencv_ms. Every result
-// is a freshly made image on both sides, as the toolbox's operations return new images.
+// is a newly made image on both sides, as the toolbox's operations return new images; create_ms is what
+// making an empty texture of the result's size costs by itself (the engine fills it with transparent black).
 
 #include "texture/TextureUtility.h"
 
@@ -12,7 +13,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <malloc.h>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -39,7 +42,7 @@ const Picture& picture(int size, std::uint32_t seed = 1) {
 // Times `ours` and `theirs` alternately, one call of each per iteration; the benchmark's own time is ours.
 template <class Ours, class Theirs>
 void compare(benchmark::State& state, Ours ours, Theirs theirs) {
-  double tessSeconds = 0, cvSeconds = 0;
+  double tessSeconds = 0, cvSeconds = 0, createSeconds = 0;
   for (auto _ : state) {
     TexturePtr mine;
     cv::Mat other;
@@ -54,11 +57,18 @@ void compare(benchmark::State& state, Ours ours, Theirs theirs) {
     tessSeconds += a;
     cvSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(a);
+    // The floor that every new texture costs here: the engine makes it filled with transparent black.
+    mine.reset();
+    const auto t3 = Clock::now();
+    auto blank = tess::TextureImage::create(other.cols, other.rows);
+    benchmark::DoNotOptimize(blank.get());
+    createSeconds += std::chrono::duration<double>(Clock::now() - t3).count();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["tess_ms"] = tessSeconds / n * 1e3;
   state.counters["opencv_ms"] = cvSeconds / n * 1e3;
   state.counters["ratio"] = tessSeconds / cvSeconds;
+  state.counters["create_ms"] = createSeconds / n * 1e3;
 }
 
 void FlipHorizontally(benchmark::State& state) {
@@ -226,6 +236,12 @@ TEXTURE_BENCH(ApplyMask);
 
 int main(int argc, char** argv) {
   cv::setNumThreads(0);  // run OpenCV's routines on the calling thread only
+  // Results are large; by default freed memory stays in the process, so that both sides are timed on their
+  // work rather than on the kernel handing out fresh pages. TESS_BENCH_FRESH_PAGES=1 times them with it.
+  if (!std::getenv("TESS_BENCH_FRESH_PAGES")) {
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

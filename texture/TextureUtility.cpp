@@ -177,6 +177,17 @@ __attribute__((target("avx2"))) inline __m256 texelPair(const Rgba8* line, int x
   return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), _mm256_set1_ps(kByteToFloat));
 }
 
+// For columns whose two texels sit side by side (all but the clamped or wrapped edges): texels x, x + 1,
+// y, y + 1 of a row as [x | y] and [x + 1 | y + 1], from two 8-byte loads.
+__attribute__((target("avx2"))) inline void adjacentPairs(const Rgba8* line, int x, int y, __m256& first,
+                                                          __m256& second) {
+  const __m128i both = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + x)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + y)));
+  const __m256 k = _mm256_set1_ps(kByteToFloat);
+  first = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(both)), k);
+  second = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(both, 8))), k);
+}
+
 __attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, float ty,
                                                    int n, Rgba8* out) {
   const __m256 t = _mm256_set1_ps(ty);
@@ -187,8 +198,14 @@ __attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgb
     const Tap& a = columns[j];
     const Tap& b = columns[j + 1];
     const __m256 w = _mm256_set_m128(_mm_set1_ps(b.w), _mm_set1_ps(a.w));
-    const __m256 c00 = texelPair(lower, a.i0, b.i0), c10 = texelPair(lower, a.i1, b.i1);
-    const __m256 c01 = texelPair(upper, a.i0, b.i0), c11 = texelPair(upper, a.i1, b.i1);
+    __m256 c00, c10, c01, c11;
+    if (a.i1 == a.i0 + 1 && b.i1 == b.i0 + 1) {
+      adjacentPairs(lower, a.i0, b.i0, c00, c10);
+      adjacentPairs(upper, a.i0, b.i0, c01, c11);
+    } else {
+      c00 = texelPair(lower, a.i0, b.i0), c10 = texelPair(lower, a.i1, b.i1);
+      c01 = texelPair(upper, a.i0, b.i0), c11 = texelPair(upper, a.i1, b.i1);
+    }
     const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), w));
     const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), w));
     __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), t));
