@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,16 +29,17 @@ struct Game {
   std::unique_ptr<sdl::SdlHost> host;
   PuzzleController* puzzle = nullptr;
 
-  Game() {
+  explicit Game(bool offscreen = true) {
     std::filesystem::remove_all(dir);
     sdl::SdlHostOptions o;
-    o.offscreen = true;
+    o.offscreen = offscreen;
     o.width = 1280;
     o.height = 720;
     o.sound = false;
     o.dataRoot = dir;
     host = std::make_unique<sdl::SdlHost>(o);
     host->engine().log().setEcho(false);
+    if (!host->ok()) return;
     app::GameSettings s;
     s.cols = 35;
     s.rows = 35;
@@ -109,6 +111,32 @@ void BM_FrameDragging35x35(benchmark::State& state) {
   state.counters["held"] = g.puzzle->GetCurrentPieceId() >= 0 ? 1 : 0;
 }
 BENCHMARK(BM_FrameDragging35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The same idle frame in a window through SDL's accelerated renderer, where a display is available
+// (vsync off, so that the figure is the frame's cost, not the display's rate).
+void BM_FrameWindow35x35(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    state.SkipWithError("no display: the windowed figure needs one (xvfb-run works)");
+    return;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  Game g(false);
+  if (!g.puzzle || g.puzzle->pieces.size() != 35u * 35u) {
+    state.SkipWithError("no window, or no 35 x 35 puzzle was generated");
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(g.host->renderer().sdl(), &info);
+  state.SetLabel(info.name ? info.name : "?");
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    g.host->frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  report(state, ms, g.host->renderer());
+}
+BENCHMARK(BM_FrameWindow35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

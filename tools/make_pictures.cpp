@@ -20,7 +20,6 @@ using tess::Rgba;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr double kPi = 3.14159265358979;
 
 double hash(int x, int y, int seed) {
   std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
@@ -141,11 +140,13 @@ Rgba meadow(double u, double v) {
   }
   const double depth = (ground - v) / ground;
   Rgba grass = mix(Rgba{0.45f, 0.72f, 0.3f}, Rgba{0.16f, 0.42f, 0.14f}, depth + 0.3 * (noise(u * 30, v * 30, 5) - 0.5));
-  const double fs = 18 + 30 * depth;  // flowers grow nearer the viewer
-  const int fx = static_cast<int>(u * fs * 1.4), fy = static_cast<int>(v * fs);
-  if (hash(fx, fy, 31) > 0.72) {
-    const double ox = u * fs * 1.4 - fx - 0.5, oy = v * fs - fy - 0.5;
-    if (ox * ox + oy * oy < 0.05) grass = hsv(hash(fx, fy, 32) < 0.5 ? 0.0 : 0.13, 0.8, 0.98);
+  // Flowers on a grid of cells, each a round dot that grows nearer the viewer.
+  const double fs = 36;
+  const int fx = static_cast<int>(u * fs * 4 / 3), fy = static_cast<int>(v * fs);
+  if (hash(fx, fy, 31) > 0.7) {
+    const double ox = u * fs * 4 / 3 - fx - 0.5, oy = v * fs - fy - 0.5;
+    const double radius = 0.12 + 0.22 * depth;
+    if (ox * ox + oy * oy < radius * radius) grass = hsv(hash(fx, fy, 32) < 0.5 ? 0.0 : 0.13, 0.8, 0.98);
   }
   return grass;
 }

@@ -93,7 +93,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : renderer_(renderer)
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxTextureSize_ = info.max_texture_width > 0 ? std::min(info.max_texture_width, info.max_texture_height) : 16384;
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    blitUprightSprites = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   text_ = std::make_unique<TextCache>(renderer_, log_);
 }
@@ -341,7 +341,7 @@ void SdlRenderer::drawWorld(Engine& engine) {
   });
   SDL_Texture* current = nullptr;
   for (const DrawItem& it : items_) {
-    if (software_) {
+    if (blitUprightSprites) {
       flush(current);
       if (copyUpright(it)) continue;
     }

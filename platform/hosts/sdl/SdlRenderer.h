@@ -47,6 +47,9 @@ class SdlRenderer {
   void draw(Engine& engine);
 
   bool debugOverlay = false;
+  /// Upright sprites go through the renderer's blitter instead of its triangles: much faster on SDL's
+  /// software renderer (where it starts on), no gain on a GPU. Tests switch it to reach both paths.
+  bool blitUprightSprites = false;
   const Stats& stats() const { return stats_; }
   SDL_Renderer* sdl() const { return renderer_; }
 
@@ -83,7 +86,6 @@ class SdlRenderer {
   std::shared_ptr<Token> life_ = std::make_shared<Token>();
   std::vector<std::shared_ptr<AtlasPage>> pages_;
   int maxTextureSize_ = 4096;
-  bool software_ = false;  // SDL's software renderer: upright quads go through its much faster blitter
   std::unique_ptr<TextCache> text_;
   std::set<const TextureImage*> tooLarge_;  // reported once each
 

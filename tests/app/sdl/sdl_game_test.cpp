@@ -8,6 +8,7 @@
 #include "app/GameScene.h"
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
+#include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
 #include "platform/hosts/headless/InputScript.h"
@@ -269,6 +270,58 @@ TEST(SdlGame, TwoFingersTurnAHeldPieceAndTheMouseStandInDoesTheSame) {
   RecordProperty("mouseTurn", std::to_string(mouse));
   EXPECT_GT(std::fabs(fingers), 2.0f) << "a twist turns the held piece";
   EXPECT_NEAR(mouse, fingers, std::fabs(fingers) * 0.25f + 0.5f) << "the right-button twist turns it alike";
+}
+
+TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
+  GameRun run(false);
+  ASSERT_TRUE(run.loaded);
+  auto* picker = run.o.scene().findComponent<app::PicturePicker>();
+  ASSERT_NE(picker, nullptr);
+  // What the game does with a dropped file: the chooser takes it as its picture.
+  run.o.host().onFileDropped = [picker](const std::string& file) { picker->ChooseExternal(file); };
+  const std::string file = (app::Assets::locate().buildDir / "pictures" / "mosaic.png").string();
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(file.c_str());
+  SDL_PushEvent(&e);
+  run.o.step();
+  EXPECT_EQ(picker->external(), "file://" + file);
+  run.generate();
+  PuzzleController* puzzle = nullptr;
+  for (int i = 0; i < 120 && !(puzzle = run.puzzle()); ++i) run.o.step();
+  ASSERT_NE(puzzle, nullptr) << "the picture was read through the platform's request and cut";
+  EXPECT_EQ(puzzle->pieces.size(), 9u);
+  auto* generator = run.o.scene().findComponent<PuzzleGenerator_Runtime>();
+  ASSERT_NE(generator, nullptr);
+  ASSERT_NE(generator->GetSourceImage(), nullptr);
+  const Rgba8 want = picker->pictures[1]->data()[100 * 1024 + 500];  // the same picture, bundled as Mosaic
+  EXPECT_EQ(generator->GetSourceImage()->data()[100 * 1024 + 500], want);
+}
+
+TEST(SdlGame, TheMouseWheelPinchesTheCameraInAndOut) {
+  GameRun run(false);
+  ASSERT_TRUE(run.loaded);
+  run.generate();
+  Camera* cam = run.camera();
+  ASSERT_NE(cam, nullptr);
+  auto wheel = [&](int steps) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = kW / 2;
+    m.motion.y = 30;  // over the empty table, below the picture
+    SDL_PushEvent(&m);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = steps;
+    SDL_PushEvent(&e);
+    run.o.step(4);
+    return cam->orthographicSize;
+  };
+  const float start = cam->orthographicSize;
+  const float in = wheel(2);
+  EXPECT_LT(in, start - 0.1f) << "wheel up spreads the fingers: zoom in";
+  const float out = wheel(-4);
+  EXPECT_GT(out, in + 0.1f) << "wheel down closes them: zoom out";
 }
 
 }  // namespace

@@ -50,19 +50,6 @@ TEST(SdlRender, DrawOrderFollowsSortingOrderThenDepthThenSceneOrder) {
   }
 }
 
-TEST(SdlRender, TintTimesMaterialColourIsBlendedOverWhatLiesBelow) {
-  Offscreen o;
-  o.addCamera(5, {0, 0, 1, 1});
-  SpriteRenderer& r = o.addSprite("tinted", kWhite, {0, 0, 0});
-  r.color = {1, 0, 0, 1};
-  r.material().color = {1, 1, 1, 0.5f};
-  SpriteRenderer& hidden = o.addSprite("transparent", kGreen, {3, 0, 0});
-  hidden.color = {1, 1, 1, 0};
-  o.step();
-  EXPECT_TRUE(near(o.pixel(100, 100), {128, 0, 127, 255}));
-  EXPECT_TRUE(near(o.pixel(160, 100), kBlue)) << "a fully transparent sprite leaves the background";
-}
-
 TEST(SdlRender, WorldPositionsMapThroughTheMainCamera) {
   Offscreen o;
   Camera& cam = o.addCamera();
@@ -114,8 +101,13 @@ TEST(SdlRender, ChangedPixelsShowOnlyAfterApply) {
   EXPECT_EQ(o.host().renderer().stats().uploads, 1);
 }
 
-TEST(SdlRender, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels) {
+class SdlRenderPaths : public ::testing::TestWithParam<bool> {};
+
+// Both ways an upright sprite can be drawn: blitted (the software renderer's way) or as two triangles
+// (the way on a GPU).
+TEST_P(SdlRenderPaths, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels) {
   Offscreen o(400, 400);
+  o.host().renderer().blitUprightSprites = GetParam();
   o.addCamera(10);  // 20 px per unit again
   // 18 × 18 sprites of 30 px pictures (0.3 units, 6 px on screen) in distinct colours, plus a sprite that
   // shows only the upper half of a two-coloured picture: its rectangle must be read bottom-up.
@@ -137,7 +129,10 @@ TEST(SdlRender, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels) {
   o.step();
   const auto& stats = o.host().renderer().stats();
   EXPECT_EQ(stats.sprites, 18 * 18 + 1);
-  EXPECT_LE(stats.batches, 2) << "one atlas page holds them all";
+  if (GetParam())
+    EXPECT_EQ(stats.copies, 18 * 18 + 1);
+  else
+    EXPECT_LE(stats.batches, 2) << "one atlas page holds them all";
   TexturePtr shot = o.host().capture();
   for (int y = 0; y < 18; ++y)
     for (int x = 0; x < 18; ++x) {
@@ -146,6 +141,22 @@ TEST(SdlRender, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels) {
     }
   EXPECT_TRUE(near(shot->data()[360 * 400 + 360], kGreen)) << "the sprite's rectangle is the picture's upper half";
 }
+
+TEST_P(SdlRenderPaths, TintTimesMaterialColourIsBlendedOverWhatLiesBelow) {
+  Offscreen o;
+  o.host().renderer().blitUprightSprites = GetParam();
+  o.addCamera(5, {0, 0, 1, 1});
+  SpriteRenderer& r = o.addSprite("tinted", kWhite, {0, 0, 0});
+  r.color = {1, 0, 0, 1};
+  r.material().color = {1, 1, 1, 0.5f};
+  SpriteRenderer& hidden = o.addSprite("transparent", kGreen, {3, 0, 0});
+  hidden.color = {1, 1, 1, 0};
+  o.step();
+  EXPECT_TRUE(near(o.pixel(100, 100), {128, 0, 127, 255}));
+  EXPECT_TRUE(near(o.pixel(160, 100), kBlue)) << "a fully transparent sprite leaves the background";
+}
+
+INSTANTIATE_TEST_SUITE_P(BlitOrTriangles, SdlRenderPaths, ::testing::Bool());
 
 struct Widgets {
   UIImage* panel;
