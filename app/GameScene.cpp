@@ -7,6 +7,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
 #include "platform/UIButton.h"
@@ -87,13 +88,36 @@ void PicturePicker::Generate() {
   engine().time().setTimeScale(1);
   for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
     if (*panel) (*panel)->setActive(false);
+  fetching_ = false;
   if (!external_.empty()) {
     front->image = nullptr;
     front->pathToImage = external_;
+    fetching_ = true;
+    logMark_ = engine().log().entries().size();
   } else if (chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size())) {
     front->image = pictures[static_cast<std::size_t>(chosen_)];
   }
   front->GeneratePuzzle();
+}
+
+void PicturePicker::onFrame() {
+  if (!fetching_ || !front) return;
+  if (front->puzzleGenerator && front->puzzleGenerator->puzzle) {
+    fetching_ = false;
+    return;
+  }
+  // The generator reports a failed fetch in the log (and makes no puzzle); the player gets the chooser
+  // back instead of an empty table.
+  const auto& entries = engine().log().entries();
+  for (std::size_t i = logMark_; i < entries.size(); ++i)
+    if (entries[i].level == LogLevel::Warning &&
+        entries[i].text.rfind("Probably this is wrong external source", 0) == 0) {
+      fetching_ = false;
+      ShowSetup();
+      if (sourceLabel) sourceLabel->text = "Cannot read " + external_;
+      return;
+    }
+  logMark_ = entries.size();
 }
 
 void PicturePicker::ShowSetup() {

@@ -75,11 +75,15 @@ class PicturePicker : public Component {
   const std::string& external() const { return external_; }
 
   void onStart() override;
+  /// While a picture from outside is fetched: back to the chooser, with the reason, when it fails.
+  void onFrame() override;
 
  private:
   void refresh();
   int chosen_ = 0;
   std::string external_;
+  bool fetching_ = false;
+  std::size_t logMark_ = 0;  // log entries before the fetch started
 };
 
 /// Builds the game scene into `scene`.

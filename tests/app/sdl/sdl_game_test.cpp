@@ -11,6 +11,7 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
+#include "platform/UIText.h"
 #include "platform/hosts/headless/InputScript.h"
 #include "puzzle/PuzzleController.h"
 
@@ -296,6 +297,21 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   ASSERT_NE(generator->GetSourceImage(), nullptr);
   const Rgba8 want = picker->pictures[1]->data()[100 * 1024 + 500];  // the same picture, bundled as Mosaic
   EXPECT_EQ(generator->GetSourceImage()->data()[100 * 1024 + 500], want);
+}
+
+TEST(SdlGame, APictureThatCannotBeFetchedBringsTheChooserBackWithTheReason) {
+  GameRun run(false);
+  ASSERT_TRUE(run.loaded);
+  auto* picker = run.o.scene().findComponent<app::PicturePicker>();
+  ASSERT_NE(picker, nullptr);
+  picker->ChooseExternal((run.o.dir() / "no-such-picture.png").string());
+  run.generate();
+  SceneNode* setup = run.o.scene().find("Setup Panel");
+  ASSERT_NE(setup, nullptr);
+  for (int i = 0; i < 120 && !setup->activeSelf(); ++i) run.o.step();
+  EXPECT_TRUE(setup->activeSelf());
+  EXPECT_EQ(picker->sourceLabel->text, "Cannot read " + picker->external());
+  EXPECT_EQ(run.puzzle(), nullptr);
 }
 
 TEST(SdlGame, TheMouseWheelPinchesTheCameraInAndOut) {
