@@ -51,8 +51,8 @@ def read(path):
             out.append(px.hex())
         prev = line
     print(w, h, ' '.join(out))
-def write(path, spec):
-    w, h, px = spec.split(' ', 2)
+def write(path, text):
+    w, h, px = text.split(' ', 2)
     w, h, px = int(w), int(h), px.split()
     raw = b''.join(b'\x00' + b''.join(bytes.fromhex(p) for p in px[y * w:(y + 1) * w]) for y in range(h))
     chunk = lambda k, b: struct.pack('>I', len(b)) + k + b + struct.pack('>I', zlib.crc32(k + b))
@@ -81,9 +81,9 @@ class TextureFiles : public ::testing::Test {
     return text;
   }
 
-  bool writePng(const fs::path& file, const std::string& spec) {
+  bool writePng(const fs::path& file, const std::string& pixels) {
     const fs::path in = host_.folder() / "writer.txt";
-    std::ofstream(in) << spec;
+    std::ofstream(in) << pixels;
     const std::string command = "python3 '" + tool_.string() + "' write '" + file.string() + "' '" + in.string() + "'";
     return std::system(command.c_str()) == 0;
   }
