@@ -56,6 +56,7 @@ class TextureImage {
   std::uint64_t version() const { return version_; }
 
   static std::uint8_t toByte(float channel) {
+    if (!(channel == channel)) return 0;  // not a number: stored as 0 rather than an undefined byte
     const float c = channel < 0 ? 0 : (channel > 1 ? 1 : channel);
     return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
   }
