@@ -36,9 +36,14 @@ void CameraController::onStart() {
     return;
   }
   cameraTransform = &controlledCamera->node();
+  TakeStartPlacement();
+  started = true;
+}
+
+void CameraController::TakeStartPlacement() {
+  if (!controlledCamera || !cameraTransform) return;
   initialZoom = controlledCamera->orthographicSize;
   initialPosition = cameraTransform->position();
-  started = true;
 }
 
 Vec3 CameraController::pointerWorldPosition() const {

@@ -30,6 +30,9 @@ class CameraController : public Component {
   bool IsCameraMoved() const { return inMovement; }
   /// Camera back to its starting position, and with `resetZoom` to its starting size.
   void ReturnCamera(bool resetZoom);
+  /// Takes the camera's current position and size as the start that panning and zooming are limited
+  /// around (done at start, and again when the game re-fits the camera to a new puzzle).
+  void TakeStartPlacement();
 
   Camera* GetControlledCamera() const;
   float GetInitialZoom() const { return initialZoom; }

@@ -1,5 +1,7 @@
 #include "generation/RuntimeGeneration.h"
 
+#include "gameplay/CameraController.h"
+
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/Camera.h"
@@ -81,7 +83,14 @@ FrameTask RuntimeGeneration::StartPuzzleWhenReady() {
 
   controller->puzzle = Ref<PuzzleController>(&puzzle);
   if (generateBackground) controller->background = puzzle.GenerateBackground(generator.GetSourceImage());
-  if (alignWithCamera) puzzle.AlignWithCameraCenter(controller->gameCamera.get(), true, 0);
+  if (alignWithCamera) {
+    puzzle.AlignWithCameraCenter(controller->gameCamera.get(), true, 0);
+    // The camera now frames the new puzzle; its pan and zoom limits must follow, or a large picture would
+    // be clamped back to a view of one corner of it.
+    Camera* camera = controller->gameCamera ? controller->gameCamera.get() : scene().mainCamera();
+    if (auto* cameraControl = camera ? camera->getComponent<CameraController>() : nullptr)
+      cameraControl->TakeStartPlacement();
+  }
 
   controller->setEnabled(true);
 }
