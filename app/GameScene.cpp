@@ -18,6 +18,7 @@
 #include "platform/UIToggle.h"
 #include "platform/hosts/sdl/SdlHost.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <system_error>
 
@@ -88,36 +89,41 @@ void PicturePicker::Generate() {
   engine().time().setTimeScale(1);
   for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
     if (*panel) (*panel)->setActive(false);
-  fetching_ = false;
+  request_.reset();
   if (!external_.empty()) {
-    front->image = nullptr;
-    front->pathToImage = external_;
-    fetching_ = true;
-    logMark_ = engine().log().entries().size();
+    // Fetched here rather than by the generator, so that its size is known before it is cut.
+    request_ = engine().requests().getTexture(external_);
+    onFrame();
   } else if (chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size())) {
-    front->image = pictures[static_cast<std::size_t>(chosen_)];
+    cut(pictures[static_cast<std::size_t>(chosen_)]);
   }
+}
+
+std::int32_t PicturePicker::pixelsPerUnitFor(const TextureImage& picture) {
+  const int side = picture.width() > picture.height() ? picture.width() : picture.height();
+  const long ppu = std::lround(static_cast<double>(side) / 10.24);
+  return static_cast<std::int32_t>(ppu < 10 ? 10 : (ppu > 1024 ? 1024 : ppu));
+}
+
+void PicturePicker::cut(const TexturePtr& picture) {
+  if (!picture) return;
+  if (front->puzzleGenerator) front->puzzleGenerator->pixelsPerUnit = pixelsPerUnitFor(*picture);
+  front->image = picture;
   front->GeneratePuzzle();
 }
 
 void PicturePicker::onFrame() {
-  if (!fetching_ || !front) return;
-  if (front->puzzleGenerator && front->puzzleGenerator->puzzle) {
-    fetching_ = false;
+  if (!request_ || !request_->isDone() || !front) return;
+  const std::shared_ptr<TextureRequest> done = std::move(request_);
+  TexturePtr picture = (done->networkError() || done->httpError()) ? nullptr : done->texture();
+  if (!picture) {
+    // The player gets the chooser back, with the reason, instead of an empty table.
+    engine().log().warning("Cannot read " + external_ + ": " + done->errorText());
+    ShowSetup();
+    if (sourceLabel) sourceLabel->text = "Cannot read " + external_;
     return;
   }
-  // The generator reports a failed fetch in the log (and makes no puzzle); the player gets the chooser
-  // back instead of an empty table.
-  const auto& entries = engine().log().entries();
-  for (std::size_t i = logMark_; i < entries.size(); ++i)
-    if (entries[i].level == LogLevel::Warning &&
-        entries[i].text.rfind("Probably this is wrong external source", 0) == 0) {
-      fetching_ = false;
-      ShowSetup();
-      if (sourceLabel) sourceLabel->text = "Cannot read " + external_;
-      return;
-    }
-  logMark_ = entries.size();
+  cut(picture);
 }
 
 void PicturePicker::ShowSetup() {

@@ -3,8 +3,10 @@
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/TextureImage.h"
+#include "platform/TextureRequest.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,15 +77,20 @@ class PicturePicker : public Component {
   const std::string& external() const { return external_; }
 
   void onStart() override;
-  /// While a picture from outside is fetched: back to the chooser, with the reason, when it fails.
+  /// While a picture from outside is fetched: back to the chooser, with the reason, when it fails;
+  /// cut it once it is here.
   void onFrame() override;
+
+  /// Pixels per world unit that make a picture about ten world units across, whatever its pixel size,
+  /// so that every puzzle fits the view and its scatter areas the same way.
+  static std::int32_t pixelsPerUnitFor(const TextureImage& picture);
 
  private:
   void refresh();
+  void cut(const TexturePtr& picture);
   int chosen_ = 0;
   std::string external_;
-  bool fetching_ = false;
-  std::size_t logMark_ = 0;  // log entries before the fetch started
+  std::shared_ptr<TextureRequest> request_;  // the picture from outside, while it is fetched
 };
 
 /// Builds the game scene into `scene`.
