@@ -9,14 +9,18 @@
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
+#include "platform/ImageCodec.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/headless/InputScript.h"
 #include "puzzle/PuzzleController.h"
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tess {
 namespace {
@@ -297,6 +301,36 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   ASSERT_NE(generator->GetSourceImage(), nullptr);
   const Rgba8 want = picker->pictures[1]->data()[100 * 1024 + 500];  // the same picture, bundled as Mosaic
   EXPECT_EQ(generator->GetSourceImage()->data()[100 * 1024 + 500], want);
+}
+
+TEST(SdlGame, ALargePhotoIsCutToTheSameWorldSizeAsTheBundledPictures) {
+  GameRun run(false);
+  ASSERT_TRUE(run.loaded);
+  auto* picker = run.o.scene().findComponent<app::PicturePicker>();
+  ASSERT_NE(picker, nullptr);
+  // A photo four times the bundled pictures' size: at a fixed scale it would be 40 units across, far
+  // beyond the view, with its pieces piled into scatter areas made for a picture a quarter as wide.
+  TextureImage photo(4000, 3000);
+  for (std::size_t i = 0; i < photo.pixelCount(); ++i) photo.data()[i] = {90, 140, 200, 255};
+  const auto file = run.o.dir() / "photo.png";
+  const std::vector<std::uint8_t> png = ImageCodec::encodePng(photo);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  picker->ChooseExternal(file.string());
+  run.generate();
+  PuzzleController* puzzle = nullptr;
+  for (int i = 0; i < 3000 && !(puzzle = run.puzzle()); ++i) {
+    run.o.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the download decodes on its own thread
+  }
+  ASSERT_NE(puzzle, nullptr);
+  EXPECT_NEAR(puzzle->puzzleDefaultBounds.size().x, 10.24f, 0.05f);
+  const PuzzleController* bundled = nullptr;
+  picker->Choose(0);
+  run.generate();
+  for (int i = 0; i < 60 && (!(bundled = run.puzzle()) || bundled == puzzle); ++i) run.o.step();
+  ASSERT_NE(bundled, nullptr);
+  EXPECT_NEAR(bundled->puzzleDefaultBounds.size().x, puzzle->puzzleDefaultBounds.size().x, 0.05f);
 }
 
 TEST(SdlGame, APictureThatCannotBeFetchedBringsTheChooserBackWithTheReason) {
