@@ -1,5 +1,5 @@
 // Cutting large pictures into puzzles: wall time and peak heap of one generation, beside the same cut
-// done literally with float pixel blocks and one mask per piece.
+// done plainly with float pixel blocks and one mask per piece.
 //
 // Run on one core (taskset -c N). peak_MiB is the heap in use at the worst moment of one generation, the picture
 // included; budget_MiB is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -116,21 +117,26 @@ void Generate(benchmark::State& state) {
     pieces = textureBytes(s.gen.grid());
     state.ResumeTiming();
   }
+  if (!s.gen.puzzle) return;  // skipped with the error above
   report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
-  // The last generation's pieces against the literal float cut with the same seed, byte for byte.
+  // The last generation's pieces against the plain float cut with the same seed, byte for byte (pivots
+  // within a rounding of their own).
   Random random;
   random.seed(s.host.engine().clock().millisecond());
-  const test::LiteralPuzzle literal =
-      test::literalCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
-  bool same = literal.grid.size() == s.gen.grid().size();
-  for (std::size_t i = 0; same && i < literal.grid.size(); ++i)
-    same = literal.grid[i].texture->pixels32() == s.gen.grid()[i].texture->pixels32() &&
-           literal.grid[i].pivot == s.gen.grid()[i].pivot;
+  const test::LiteralPuzzle plain =
+      test::seamCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
+  bool same = plain.grid.size() == s.gen.grid().size();
+  for (std::size_t i = 0; same && i < plain.grid.size(); ++i) {
+    const PuzzleElement& want = plain.grid[i];
+    const PuzzleElement& got = s.gen.grid()[i];
+    same = want.texture && want.texture->pixels32() == got.texture->pixels32() &&
+           std::fabs(want.pivot.x - got.pivot.x) <= 1e-6f && std::fabs(want.pivot.y - got.pivot.y) <= 1e-6f;
+  }
   state.counters["same_bytes"] = same ? 1 : 0;
 }
 
-/// The same cut done literally: one float mask per piece, float block reads, float masking, writes.
-void LiteralCut(benchmark::State& state) {
+/// The same cut done plainly: one float mask per piece, float block reads, float masking, writes.
+void FloatCut(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   long long peak = 0, pieces = 0;
   for (auto _ : state) {
@@ -139,13 +145,13 @@ void LiteralCut(benchmark::State& state) {
     state.ResumeTiming();
     Random random;
     random.seed(0);
-    test::LiteralPuzzle literal =
-        test::literalCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
-    benchmark::DoNotOptimize(literal.grid.data());
+    test::LiteralPuzzle plain =
+        test::seamCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
+    benchmark::DoNotOptimize(plain.grid.data());
     state.PauseTiming();
     peak = std::max(peak, gPeak.load() - s.heapWithoutPicture);
-    pieces = textureBytes(literal.grid);
-    literal = {};
+    pieces = textureBytes(plain.grid);
+    plain = {};
     state.ResumeTiming();
   }
   report(state, peak, static_cast<long long>(s.picture->pixelCount() * sizeof(Rgba8)), pieces);
@@ -163,8 +169,7 @@ void Cut(benchmark::State& state) {
     state.PauseTiming();
     gPeak = gInUse.load();
     state.ResumeTiming();
-    const float rx = static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B);
-    const float ry = static_cast<float>(picture.height()) / static_cast<float>(R) / static_cast<float>(B);
+    const PictureUnits units{picture.width(), picture.height(), C, R, B};
     const PixelArray top = knob.getPixels();
     const PixelArray left = TextureUtility::Rotate90(top, knob.width(), knob.height(), false);
     PuzzleElement::MaskCache masks;
@@ -176,9 +181,7 @@ void Cut(benchmark::State& state) {
         const int l = x == 0 ? 0 : -grid[static_cast<std::size_t>(y * C + x - 1)].right;
         PuzzleElement& e = grid.emplace_back(t, l, y == R - 1 ? 0 : 1 - 2 * ((x + y) & 1),
                                              x == C - 1 ? 0 : 2 * ((x * y) & 1) - 1, B, knob, top, left, masks);
-        const auto b = PuzzleGenerator_Runtime::BlockOf(e, x, y, B, Vec2{rx, ry}, picture.height());
-        e.texture = TextureImage::create(b.width, b.height);
-        e.CutFromPicture(picture, b.x, b.y, *e.texture);
+        e.texture = e.CutFromPicture(picture, units, x, y);
       }
     benchmark::DoNotOptimize(grid.data());
     state.PauseTiming();
@@ -197,8 +200,7 @@ void TexturesOnly(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const TextureImage& knob = *s.gen.subElement;
   const int C = s.gen.cols, R = s.gen.rows, B = s.gen.elementBaseSize;
-  const float rx = static_cast<float>(s.picture->width()) / static_cast<float>(C) / static_cast<float>(B);
-  const float ry = static_cast<float>(s.picture->height()) / static_cast<float>(R) / static_cast<float>(B);
+  const PictureUnits units{s.picture->width(), s.picture->height(), C, R, B};
   const PixelArray top = knob.getPixels();
   const PixelArray left = TextureUtility::Rotate90(top, knob.width(), knob.height(), false);
   PuzzleElement::MaskCache masks;
@@ -207,7 +209,7 @@ void TexturesOnly(benchmark::State& state) {
     for (int x = 0; x < C; ++x) {
       const PuzzleElement e(y == 0 ? 0 : 1, x == 0 ? 0 : -1, y == R - 1 ? 0 : -1, x == C - 1 ? 0 : 1, B, knob, top,
                             left, masks);
-      blocks.push_back(PuzzleGenerator_Runtime::BlockOf(e, x, y, B, Vec2{rx, ry}, s.picture->height()));
+      blocks.push_back(e.BlockOn(units, x, y));
     }
   for (auto _ : state) {
     std::vector<TexturePtr> textures;
@@ -237,7 +239,7 @@ BENCHMARK(TexturesOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TexturesOnly)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(Cut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK(LiteralCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tess

@@ -7,76 +7,49 @@
 
 namespace tess {
 
-/// A mask and, for the piece-image size last asked for, where its stretched rows are not fully covered.
+/// A mask and where its rows are not fully covered.
 struct PuzzleElement::MaskCache::Mask {
   std::vector<float> values;
   int width = 0;
   int height = 0;
 
-  // The pieces of one puzzle that share a mask also share their image size, so one sampling plan per
-  // mask serves the whole grid.
+  // Runs of mask columns that are uncovered or only partly covered, per mask row. They do not depend on
+  // where a piece lies on the picture, so every piece sharing the mask shares them; only the stretch of
+  // units over pixels is worked out per piece.
   struct Run {
-    int begin = 0, end = 0;  ///< result columns [begin, end)
-    int values = -1;         ///< first entry in `partial`; −1 when the whole run is uncovered
+    int begin = 0, end = 0;  ///< mask columns [begin, end)
+    bool partial = false;    ///< false: coverage 0 throughout
   };
-  struct Pattern {
-    std::size_t firstRun = 0, runCount = 0;
+  struct RowRuns {
+    std::size_t first = 0, count = 0;
   };
-  struct Plan {
-    int width = 0, height = 0;
-    std::vector<std::size_t> rowPattern;  ///< per result row
-    std::vector<Pattern> patterns;        ///< per distinct sampled mask row
-    std::vector<Run> runs;
-    std::vector<float> partial;
-  };
-  mutable Plan plan;
+  mutable std::vector<RowRuns> rows;
+  mutable std::vector<Run> runs;
 
-  const Plan& planFor(int w, int h) const {
-    if (plan.width == w && plan.height == h) return plan;
-    Plan p;
-    p.width = w;
-    p.height = h;
-    p.rowPattern.resize(static_cast<std::size_t>(h));
-    // Result column j samples mask column j·width / w; firstColumn[c] is the first j that samples c or a
-    // later column, so mask columns [c0, c1) cover result columns [firstColumn[c0], firstColumn[c1]).
-    std::vector<int> firstColumn(static_cast<std::size_t>(width) + 1);
-    for (int c = 0; c <= width; ++c)
-      firstColumn[static_cast<std::size_t>(c)] = static_cast<int>((static_cast<long long>(c) * w + width - 1) / width);
+  void findRuns() const {
+    if (!rows.empty() || height == 0) return;
+    rows.resize(static_cast<std::size_t>(height));
     const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
-    int lastRow = -1;
-    for (int i = 0; i < h; ++i) {
-      const int row = static_cast<int>(static_cast<long long>(i) * height / h);
-      const float* m = values.data() + static_cast<std::size_t>(row) * width;
-      const bool sameAsLast = lastRow >= 0 && std::memcmp(m, values.data() + static_cast<std::size_t>(lastRow) * width,
-                                                          static_cast<std::size_t>(width) * sizeof(float)) == 0;
-      if (!sameAsLast) {
-        Pattern pattern;
-        pattern.firstRun = p.runs.size();
-        int c = 0;
-        while (c < width) {
-          const int k = kind(m[c]);
-          int end = c + 1;
-          while (end < width && kind(m[end]) == k) ++end;
-          const int begin = firstColumn[static_cast<std::size_t>(c)];
-          const int stop = firstColumn[static_cast<std::size_t>(end)];
-          if (k != 0 && begin < stop) {
-            Run run{begin, stop, -1};
-            if (k == 2) {
-              run.values = static_cast<int>(p.partial.size());
-              for (int j = begin; j < stop; ++j) p.partial.push_back(m[static_cast<long long>(j) * width / w]);
-            }
-            p.runs.push_back(run);
-          }
-          c = end;
-        }
-        pattern.runCount = p.runs.size() - pattern.firstRun;
-        p.patterns.push_back(pattern);
+    for (int r = 0; r < height; ++r) {
+      const float* m = values.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+      // Most rows of the square equal the row below; they share its runs.
+      if (r > 0 && std::memcmp(m, m - width, static_cast<std::size_t>(width) * sizeof(float)) == 0) {
+        rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r) - 1];
+        continue;
       }
-      lastRow = row;
-      p.rowPattern[static_cast<std::size_t>(i)] = p.patterns.size() - 1;
+      RowRuns row;
+      row.first = runs.size();
+      int c = 0;
+      while (c < width) {
+        const int k = kind(m[c]);
+        int end = c + 1;
+        while (end < width && kind(m[end]) == k) ++end;
+        if (k != 0) runs.push_back(Run{c, end, k == 2});
+        c = end;
+      }
+      row.count = runs.size() - row.first;
+      rows[static_cast<std::size_t>(r)] = row;
     }
-    plan = std::move(p);
-    return plan;
   }
 };
 
@@ -201,17 +174,39 @@ void PuzzleElement::ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) 
   _result.apply();
 }
 
-void PuzzleElement::CutFromPicture(const TextureImage& _picture, int _x, int _y, TextureImage& _result) const {
-  const int w = _result.width(), h = _result.height();
-  assert(_x >= 0 && _y >= 0 && _x + w <= _picture.width() && _y + h <= _picture.height());
+PuzzleElement::Block PuzzleElement::BlockOn(const PictureUnits& _units, int _x, int _y) const {
+  assert(maskWidth == _units.baseSize + truncated(pixelOffset.x) + truncated(pixelOffset.width) &&
+         maskHeight == _units.baseSize + truncated(pixelOffset.y) + truncated(pixelOffset.height) &&
+         "the picture's units are for another base size");
+  const long long unitLeft = static_cast<long long>(_x) * _units.baseSize - truncated(pixelOffset.x);
+  const long long unitTop = static_cast<long long>(_y) * _units.baseSize - truncated(pixelOffset.y);
+  const int firstColumn = _units.firstColumn(unitLeft);
+  const int topRow = _units.firstRow(unitTop);
+  const int bottomRow = _units.firstRow(unitTop + maskHeight);  // exclusive, from the top
+  Block b;
+  b.x = firstColumn;
+  b.width = _units.firstColumn(unitLeft + maskWidth) - firstColumn;
+  b.y = _units.height - bottomRow;
+  b.height = bottomRow - topRow;
+  return b;
+}
+
+TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x,
+                                         int _y) const {
+  assert(_picture.width() == _units.width && _picture.height() == _units.height);
+  const Block b = BlockOn(_units, _x, _y);
+  if (b.width < 1 || b.height < 1) return nullptr;
+  const int w = b.width, h = b.height;
+  const int unitLeft = _x * _units.baseSize - truncated(pixelOffset.x);
+  const int unitTop = _y * _units.baseSize - truncated(pixelOffset.y);
+
   // The float value a byte reads as, exactly as a float block read makes it.
   static const std::array<float, 256> byteToFloat = [] {
     std::array<float, 256> t{};
-    for (int b = 0; b < 256; ++b)
-      t[static_cast<std::size_t>(b)] = TextureImage::toRgba(Rgba8{0, 0, 0, static_cast<unsigned char>(b)}).a;
+    for (int v = 0; v < 256; ++v)
+      t[static_cast<std::size_t>(v)] = TextureImage::toRgba(Rgba8{0, 0, 0, static_cast<unsigned char>(v)}).a;
     return t;
   }();
-  const MaskCache::Mask::Plan& plan = mask->planFor(w, h);
   // Clears the alpha byte of a pixel moved as one 32-bit word, whatever the byte order.
   static const std::uint32_t keepColour = [] {
     const Rgba8 m{255, 255, 255, 0};
@@ -219,37 +214,52 @@ void PuzzleElement::CutFromPicture(const TextureImage& _picture, int _x, int _y,
     std::memcpy(&v, &m, sizeof v);
     return v;
   }();
+
+  // This piece's stretch of units over pixels: the mask column of each block column, and the first block
+  // column of each mask column (mask columns [c0, c1) cover block columns [firstColumn[c0], firstColumn[c1])).
+  std::vector<int> maskColumn(static_cast<std::size_t>(w));
+  for (int j = 0; j < w; ++j) maskColumn[static_cast<std::size_t>(j)] = _units.columnUnit(b.x + j) - unitLeft;
+  std::vector<int> firstColumn(static_cast<std::size_t>(maskWidth) + 1);
+  for (int c = 0; c <= maskWidth; ++c)
+    firstColumn[static_cast<std::size_t>(c)] = _units.firstColumn(unitLeft + c) - b.x;
+
+  mask->findRuns();
+  const std::vector<float>& m = mask->values;
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
+  std::vector<Rgba8> pixels;
+  pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int i = 0; i < h; ++i) {
-    const Rgba8* src = _picture.data() + static_cast<std::size_t>(_y + i) * pictureWidth + _x;
-    Rgba8* dst = _result.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
+    const int pictureRow = b.y + i;
+    // Texture rows and mask rows count from the bottom, units from the top.
+    const int fromTop = _units.rowUnit(_units.height - 1 - pictureRow) - unitTop;
+    assert(fromTop >= 0 && fromTop < maskHeight);
+    const int maskRow = maskHeight - 1 - fromTop;
     // Colours pass unchanged (a byte read as a float and written back is the same byte), and so does the
-    // alpha wherever the coverage is 1; uncovered runs only lose their alpha, and only the soft edges
-    // need the float product.
-    const auto& pattern = plan.patterns[plan.rowPattern[static_cast<std::size_t>(i)]];
-    int done = 0;
-    for (std::size_t r = 0; r < pattern.runCount; ++r) {
-      const auto& run = plan.runs[pattern.firstRun + r];
-      std::memcpy(dst + done, src + done, static_cast<std::size_t>(run.begin - done) * sizeof(Rgba8));
-      if (run.values < 0) {
-        for (int j = run.begin; j < run.end; ++j) {
+    // alpha wherever the coverage is 1: the row is copied whole, then uncovered runs lose their alpha and
+    // only the soft edges need the float product.
+    const Rgba8* src = _picture.data() + static_cast<std::size_t>(pictureRow) * pictureWidth + b.x;
+    pixels.insert(pixels.end(), src, src + w);
+    Rgba8* dst = pixels.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
+    const MaskCache::Mask::RowRuns& row = mask->rows[static_cast<std::size_t>(maskRow)];
+    const float* cover = m.data() + static_cast<std::size_t>(maskRow) * static_cast<std::size_t>(maskWidth);
+    for (std::size_t r = 0; r < row.count; ++r) {
+      const MaskCache::Mask::Run& run = mask->runs[row.first + r];
+      const int begin = firstColumn[static_cast<std::size_t>(run.begin)];
+      const int end = firstColumn[static_cast<std::size_t>(run.end)];
+      if (!run.partial) {
+        for (int j = begin; j < end; ++j) {
           std::uint32_t v;
-          std::memcpy(&v, src + j, sizeof v);
+          std::memcpy(&v, dst + j, sizeof v);
           v &= keepColour;
           std::memcpy(static_cast<void*>(dst + j), &v, sizeof v);
         }
       } else {
-        const float* cover = plan.partial.data() + run.values;
-        for (int j = run.begin; j < run.end; ++j) {
-          dst[j] = src[j];
-          dst[j].a = TextureImage::toByte(byteToFloat[src[j].a] * cover[j - run.begin]);
-        }
+        for (int j = begin; j < end; ++j)
+          dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[maskColumn[static_cast<std::size_t>(j)]]);
       }
-      done = run.end;
     }
-    std::memcpy(dst + done, src + done, static_cast<std::size_t>(w - done) * sizeof(Rgba8));
   }
-  _result.apply();
+  return std::make_shared<TextureImage>(w, h, std::move(pixels));
 }
 
 float PuzzleElement::maskAt(int _column, int _row) const {

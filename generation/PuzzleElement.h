@@ -12,6 +12,36 @@
 
 namespace tess {
 
+/// How the element units of a puzzle lie on its picture, the same for every piece so that neighbours
+/// meet on the same pixels: the picture's width spans `cols` × `baseSize` units and its height
+/// `rows` × `baseSize`. Pixel column X belongs to unit ⌊X · cols · baseSize / width⌋, and the pixel row
+/// t rows below the top edge to unit ⌊t · rows · baseSize / height⌋ (units counted from the top, like the
+/// grid's rows). Exact integer arithmetic: no rounding can make two pieces disagree at any picture size.
+struct PictureUnits {
+  int width = 1, height = 1;  ///< picture size in pixels
+  int cols = 1, rows = 1, baseSize = 1;
+
+  /// The unit of pixel column `_column`.
+  int columnUnit(int _column) const {
+    return static_cast<int>(static_cast<long long>(_column) * cols * baseSize / width);
+  }
+  /// The unit of the pixel row `_rowFromTop` rows below the top edge.
+  int rowUnit(int _rowFromTop) const {
+    return static_cast<int>(static_cast<long long>(_rowFromTop) * rows * baseSize / height);
+  }
+  /// The first pixel column whose unit is `_unit` or later (0 … width).
+  int firstColumn(long long _unit) const { return firstPixel(_unit, width, static_cast<long long>(cols) * baseSize); }
+  /// The first pixel row from the top whose unit is `_unit` or later (0 … height).
+  int firstRow(long long _unit) const { return firstPixel(_unit, height, static_cast<long long>(rows) * baseSize); }
+
+ private:
+  static int firstPixel(long long unit, int pixels, long long units) {
+    if (unit <= 0) return 0;
+    if (unit >= units) return pixels;
+    return static_cast<int>((unit * pixels + units - 1) / units);
+  }
+};
+
 /// One cell of a generated puzzle: the kind of each of its four sides (1 = knob sticking out, −1 = hole,
 /// 0 = flat) and a coverage mask saying how much of the picture belongs to the piece at every point of
 /// its bounding rectangle.
@@ -63,10 +93,16 @@ class PuzzleElement {
   /// applies it.
   void ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) const;
 
-  /// The piece image straight from the 8-bit picture: the block of `_result`'s size whose lower-left
-  /// pixel is (`_x`, `_y`), masked as `ApplyMask` would after a float block read, to the same bytes,
-  /// without the float detour. The block must lie inside the picture.
-  void CutFromPicture(const TextureImage& _picture, int _x, int _y, TextureImage& _result) const;
+  /// A rectangle of picture pixels, y up from the bottom edge.
+  struct Block {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  /// The picture pixels of this element's piece when its cell is in column `_x`, row `_y` (from the top):
+  /// every pixel whose units fall inside the mask, the square and the knob margins around it.
+  Block BlockOn(const PictureUnits& _units, int _x, int _y) const;
+  /// The piece image of that block straight from the 8-bit picture: each pixel's alpha times the mask
+  /// value of the pixel's own units, colours unchanged. Null when the block holds no pixel.
+  TexturePtr CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y) const;
 
   /// Coverage at mask column `_column`, row `_row` (row 0 at the bottom).
   float maskAt(int _column, int _row) const;

@@ -130,6 +130,9 @@ Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int3
   PuzzleElement::MaskCache masks;
   Random& random = engine().random();
   const auto knobDirection = [&random] { return 2 * random.range(-1, 1) + 1; };
+  // Every piece samples its mask by the same pixel-to-unit stretch, so that at any picture size a knob
+  // and the neighbour's hole meet on the same pixels and add up to full cover.
+  const PictureUnits units{_image->width(), _image->height(), _cols, _rows, _elementBaseSize};
 
   puzzleGrid.reserve(static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows));
   for (std::int32_t y = 0; y < _rows; ++y) {
@@ -142,32 +145,30 @@ Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int3
 
       PuzzleElement& element = puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement,
                                                        topPixels, leftPixels, masks);
-      element.texture = ExtractFromImage(*_image, element, x, y, _elementBaseSize, ratio);
-      const float tw = static_cast<float>(element.texture->width());
-      const float th = static_cast<float>(element.texture->height());
-      element.pivot = Vec2{rx * (element.pixelOffset.x / tw), 1 - ry * (element.pixelOffset.y / th)};
+      element.texture = ExtractFromImage(*_image, element, x, y, units);
+      element.pivot = PivotOf(element.BlockOn(units, x, y), x, y, units);
     }
   }
   return ratio;
 }
 
-PuzzleGenerator_Runtime::Block PuzzleGenerator_Runtime::BlockOf(const PuzzleElement& _element, int _x, int _y,
-                                                                int _elementBaseSize, Vec2 _ratio, int _pictureHeight) {
-  const float ox = _element.pixelOffset.x;
-  const float oh = _element.pixelOffset.height;
-  const float H = static_cast<float>(_pictureHeight);
-  Block b;
-  b.x = static_cast<int>((static_cast<float>(_x * _elementBaseSize) - ox) * _ratio.x);
-  b.y = static_cast<int>((H - static_cast<float>((_y + 1) * _elementBaseSize) * _ratio.y) - oh * _ratio.y);
-  b.width = static_cast<int>(_ratio.x * static_cast<float>(_element.maskWidth));
-  b.height = static_cast<int>(_ratio.y * static_cast<float>(_element.maskHeight));
-  return b;
+Vec2 PuzzleGenerator_Runtime::PivotOf(const Block& _block, int _x, int _y, const PictureUnits& _units) {
+  // The cell's top-left corner lies at picture pixel (x · W / C, y · H / R from the top), generally between
+  // pixels; the pivot puts it at the piece's position so that every picture pixel lands at the same world
+  // place whichever piece shows it. Numerators and denominators are whole numbers: one rounding each.
+  const long long acrossPixels =
+      static_cast<long long>(_x) * _units.width - static_cast<long long>(_units.cols) * _block.x;
+  const long long topRow = _units.height - (_block.y + _block.height);
+  const long long downPixels =
+      static_cast<long long>(_y) * _units.height - static_cast<long long>(_units.rows) * topRow;
+  return Vec2{
+      static_cast<float>(acrossPixels) / static_cast<float>(static_cast<long long>(_units.cols) * _block.width),
+      1 - static_cast<float>(downPixels) / static_cast<float>(static_cast<long long>(_units.rows) * _block.height)};
 }
 
 TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement,
-                                                     std::int32_t _x, std::int32_t _y, std::int32_t _elementBaseSize,
-                                                     Vec2 _elementSizeRatio) {
-  const Block b = BlockOf(_puzzlElement, _x, _y, _elementBaseSize, _elementSizeRatio, _image.height());
+                                                     std::int32_t _x, std::int32_t _y, const PictureUnits& _units) {
+  const Block b = _puzzlElement.BlockOn(_units, _x, _y);
   const std::string where = "piece_" + std::to_string(_x) + "x" + std::to_string(_y);
   if (b.width < 1 || b.height < 1)
     throw std::runtime_error("The picture is too small for this grid: " + where + " would be " +
@@ -175,10 +176,9 @@ TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image,
   if (b.x < 0 || b.y < 0 || b.x + b.width > _image.width() || b.y + b.height > _image.height())
     throw std::runtime_error("The block of " + where + " lies outside the picture");
 
-  TexturePtr texture = TextureImage::create(b.width, b.height);
+  TexturePtr texture = _puzzlElement.CutFromPicture(_image, _units, _x, _y);
   if (!texture) throw std::runtime_error("No texture could be made for " + where);
   texture->wrapMode = WrapMode::Clamp;
-  _puzzlElement.CutFromPicture(_image, b.x, b.y, *texture);
   return texture;
 }
 

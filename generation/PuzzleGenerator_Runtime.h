@@ -60,20 +60,17 @@ class PuzzleGenerator_Runtime : public Component {
   const std::string& externalPath() const { return path; }
 
   /// The picture block a piece is cut from, in picture pixels (y up from the bottom edge).
-  struct Block {
-    int x = 0, y = 0, width = 0, height = 0;
-  };
-  /// Where the piece of element `_element` at column `_x`, row `_y` lies in a picture `_pictureHeight`
-  /// pixels tall, for base size `_elementBaseSize` and element size ratio `_ratio`.
-  static Block BlockOf(const PuzzleElement& _element, int _x, int _y, int _elementBaseSize, Vec2 _ratio,
-                       int _pictureHeight);
+  using Block = PuzzleElement::Block;
+  /// The sprite pivot of a piece cut from `_block` for the cell in column `_x`, row `_y`: the cell's top-left
+  /// corner inside the piece image, normalised (0..1, y up).
+  static Vec2 PivotOf(const Block& _block, int _x, int _y, const PictureUnits& _units);
 
  private:
   FrameTask LoadTextureFromWeb();
   Vec2 GeneratePuzzlePieces(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
                             std::int32_t _elementBaseSize, const TexturePtr& _image);
   TexturePtr ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement, std::int32_t _x,
-                              std::int32_t _y, std::int32_t _elementBaseSize, Vec2 _elementSizeRatio);
+                              std::int32_t _y, const PictureUnits& _units);
   SceneNode& CreateSceneObjects();
 
   std::string path;

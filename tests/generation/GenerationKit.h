@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the generation tests and benchmark: pictures, knob images, and a cut that follows the
-// float-pixel description step by step, as the reference for the generator's 8-bit cut.
+// Helpers for the generation tests and benchmark: pictures, knob images, and plain float-pixel cuts as
+// references for the generator's 8-bit cut.
 
 #include "core/Vec2.h"
 #include "generation/PuzzleElement.h"
@@ -59,16 +59,14 @@ struct LiteralPuzzle {
   Vec2 ratio;
 };
 
-/// The cut as described, with nothing shared or skipped: the knob read and turned as float pixels,
-/// one mask built per cell, each block read as float pixels, masked and written into its texture.
-/// The sides are drawn from `random`, which the caller seeds as the generator would.
-inline LiteralPuzzle literalCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
-                                Random& random) {
+/// The grid of elements the generator makes, sides drawn from `random` (which the caller seeds as the
+/// generator would) in the generator's order; `cutPiece(element, x, y)` gives each its texture and pivot.
+template <typename CutPiece>
+LiteralPuzzle elementGrid(const TextureImage& picture, const TextureImage& knob, int C, int R, int B, Random& random,
+                          CutPiece cutPiece) {
   LiteralPuzzle out;
-  const float W = static_cast<float>(picture.width()), H = static_cast<float>(picture.height());
-  const float rx = W / static_cast<float>(C) / static_cast<float>(B);
-  const float ry = H / static_cast<float>(R) / static_cast<float>(B);
-  out.ratio = {rx, ry};
+  out.ratio = {static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B),
+               static_cast<float>(picture.height()) / static_cast<float>(R) / static_cast<float>(B)};
   const PixelArray topPixels = knob.getPixels();
   const PixelArray leftPixels = TextureUtility::Rotate90(topPixels, knob.width(), knob.height(), false);
   out.grid.reserve(static_cast<std::size_t>(C * R));
@@ -79,20 +77,97 @@ inline LiteralPuzzle literalCut(const TextureImage& picture, const TextureImage&
       const int bottom = y == R - 1 ? 0 : 2 * random.range(-1, 1) + 1;
       const int right = x == C - 1 ? 0 : 2 * random.range(-1, 1) + 1;
       PuzzleElement& e = out.grid.emplace_back(top, left, bottom, right, B, knob, topPixels, leftPixels);
-      const float ox = e.pixelOffset.x, oh = e.pixelOffset.height;
-      const int px = static_cast<int>((static_cast<float>(x * B) - ox) * rx);
-      const int py = static_cast<int>((H - static_cast<float>((y + 1) * B) * ry) - oh * ry);
-      const int bw = static_cast<int>(rx * static_cast<float>(e.maskWidth));
-      const int bh = static_cast<int>(ry * static_cast<float>(e.maskHeight));
-      PixelArray block = picture.getPixels(px, py, bw, bh);
-      auto texture = TextureImage::create(bw, bh);
-      texture->wrapMode = WrapMode::Clamp;
-      e.ApplyMask(block, *texture);
-      e.texture = texture;
-      e.pivot = {rx * (ox / static_cast<float>(bw)), 1 - ry * (e.pixelOffset.y / static_cast<float>(bh))};
+      cutPiece(e, x, y);
     }
   }
   return out;
+}
+
+/// The cut with the literal block and sampling arithmetic, with nothing shared or skipped: the knob read
+/// and turned as float pixels, one mask built per cell, each block starting at the truncated
+/// (x · B − ox) · rx, rx · maskWidth wide, read as float pixels and masked by `ApplyMask`. Where one
+/// element unit is a whole number of pixels, this is the exact cut.
+inline LiteralPuzzle literalCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
+                                Random& random) {
+  const float H = static_cast<float>(picture.height());
+  const float rx = static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B);
+  const float ry = H / static_cast<float>(R) / static_cast<float>(B);
+  return elementGrid(picture, knob, C, R, B, random, [&](PuzzleElement& e, int x, int y) {
+    const float ox = e.pixelOffset.x, oh = e.pixelOffset.height;
+    const int px = static_cast<int>((static_cast<float>(x * B) - ox) * rx);
+    const int py = static_cast<int>((H - static_cast<float>((y + 1) * B) * ry) - oh * ry);
+    const int bw = static_cast<int>(rx * static_cast<float>(e.maskWidth));
+    const int bh = static_cast<int>(ry * static_cast<float>(e.maskHeight));
+    PixelArray block = picture.getPixels(px, py, bw, bh);
+    auto texture = TextureImage::create(bw, bh);
+    texture->wrapMode = WrapMode::Clamp;
+    e.ApplyMask(block, *texture);
+    e.texture = texture;
+    e.pivot = {rx * (ox / static_cast<float>(bw)), 1 - ry * (e.pixelOffset.y / static_cast<float>(bh))};
+  });
+}
+
+/// One piece cut where every picture pixel has one element unit, done plainly in float pixels: picture
+/// column X is unit X · C · B / W and the row t rows below the top is unit t · R · B / H (whole-number
+/// division); the piece takes every pixel whose units fall inside its mask (found by walking the whole
+/// picture) and multiplies each pixel's alpha by the mask at those units. The pivot is the cell's
+/// top-left corner (x · W / C, y · H / R from the top) inside the piece image.
+struct SeamPiece {
+  TexturePtr texture;  ///< null when the piece holds no pixel
+  int x = 0, y = 0;    ///< lower-left pixel of the block
+  Vec2 pivot;
+};
+inline SeamPiece seamPiece(const TextureImage& picture, const PuzzleElement& e, int C, int R, int B, int x, int y) {
+  const long long W = picture.width(), H = picture.height();
+  const auto columnUnit = [&](long long X) { return X * C * B / W; };
+  const auto rowUnit = [&](long long t) { return t * R * B / H; };
+  const long long u0 = static_cast<long long>(x) * B - static_cast<int>(e.pixelOffset.x);
+  const long long v0 = static_cast<long long>(y) * B - static_cast<int>(e.pixelOffset.y);
+  long long left = -1, right = -1, top = -1, bottomEnd = -1;
+  for (long long X = 0; X < W; ++X) {
+    const long long u = columnUnit(X) - u0;
+    if (u >= 0 && u < e.maskWidth) {
+      if (left < 0) left = X;
+      right = X + 1;
+    }
+  }
+  for (long long t = 0; t < H; ++t) {
+    const long long v = rowUnit(t) - v0;
+    if (v >= 0 && v < e.maskHeight) {
+      if (top < 0) top = t;
+      bottomEnd = t + 1;
+    }
+  }
+  SeamPiece out;
+  if (left < 0 || top < 0) return out;
+  const int bw = static_cast<int>(right - left), bh = static_cast<int>(bottomEnd - top);
+  out.x = static_cast<int>(left);
+  out.y = static_cast<int>(H - bottomEnd);
+  PixelArray block = picture.getPixels(out.x, out.y, bw, bh);
+  for (int i = 0; i < bh; ++i)
+    for (int j = 0; j < bw; ++j) {
+      const long long t = H - 1 - (out.y + i);
+      const int column = static_cast<int>(columnUnit(left + j) - u0);
+      const int row = e.maskHeight - 1 - static_cast<int>(rowUnit(t) - v0);  // mask rows count from the bottom
+      block[static_cast<std::size_t>(i * bw + j)].a *= e.maskAt(column, row);
+    }
+  out.texture = TextureImage::create(bw, bh);
+  out.texture->setPixels(block);
+  const double cornerX = static_cast<double>(x) * static_cast<double>(W) / C;
+  const double cornerY = static_cast<double>(y) * static_cast<double>(H) / R;  // from the top
+  out.pivot = {static_cast<float>((cornerX - static_cast<double>(left)) / bw),
+               static_cast<float>(1 - (cornerY - static_cast<double>(top)) / bh)};
+  return out;
+}
+
+/// The whole cut by `seamPiece`, sides drawn as the generator draws them.
+inline LiteralPuzzle seamCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
+                             Random& random) {
+  return elementGrid(picture, knob, C, R, B, random, [&](PuzzleElement& e, int x, int y) {
+    SeamPiece piece = seamPiece(picture, e, C, R, B, x, y);
+    e.texture = piece.texture;
+    e.pivot = piece.pivot;
+  });
 }
 
 }  // namespace tess::test

@@ -1,5 +1,6 @@
 #include "generation/PuzzleElement.h"
 
+#include "GenerationKit.h"
 #include "texture/TextureUtility.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +217,9 @@ TEST(PuzzleElementApplyMask, StretchesTheMaskOverTheResult) {
   }
 }
 
-TEST(PuzzleElementCut, StraightFromThePictureGivesTheFloatPathsBytes) {
-  // Every byte value in every channel, over several result sizes (enlarging, shrinking, uneven ratios).
+TEST(PuzzleElementCut, StraightFromThePictureGivesThePlainFloatCutsBytes) {
+  // Every byte value in every channel; units stretched over several pixels, squeezed below one pixel,
+  // one to one, and a knob reaching over the picture's edge (cut off there).
   const Knob k(4, 3);
   std::mt19937 rng(7);
   TextureImage picture(64, 48);
@@ -227,19 +229,24 @@ TEST(PuzzleElementCut, StraightFromThePictureGivesTheFloatPathsBytes) {
                               static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(i % 256)};
   }
   struct Case {
-    int t, l, b, r, B, w, h, x, y;
+    int t, l, b, r, B, cols, rows, x, y;
   };
   for (const Case& c :
-       {Case{1, -1, 1, 1, 5, 16, 22, 3, 2}, Case{-1, 1, -1, 1, 6, 7, 5, 0, 0}, Case{1, 1, 1, 1, 8, 23, 29, 41, 19},
-        Case{0, 0, 0, 0, 4, 5, 5, 59, 43}, Case{-1, -1, -1, -1, 9, 13, 13, 10, 30}}) {
+       {Case{1, -1, 1, 1, 5, 7, 5, 3, 2}, Case{-1, 1, -1, 1, 6, 20, 16, 5, 4}, Case{1, 1, 1, 1, 8, 8, 6, 4, 3},
+        Case{0, 0, 0, 0, 4, 3, 2, 2, 1}, Case{-1, -1, -1, -1, 9, 5, 5, 2, 2}, Case{1, 1, 0, 0, 5, 4, 4, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " base " + std::to_string(c.B));
     const PuzzleElement e(c.t, c.l, c.b, c.r, c.B, k.texture, k.top, k.left);
-    TextureImage literal(c.w, c.h), fast(c.w, c.h);
-    PixelArray block = picture.getPixels(c.x, c.y, c.w, c.h);
-    e.ApplyMask(block, literal);
-    const std::uint64_t before = fast.version();
-    e.CutFromPicture(picture, c.x, c.y, fast);
-    EXPECT_GT(fast.version(), before);
-    EXPECT_EQ(fast.pixels32(), literal.pixels32()) << c.w << "x" << c.h;
+    const PictureUnits units{64, 48, c.cols, c.rows, c.B};
+    const test::SeamPiece want = test::seamPiece(picture, e, c.cols, c.rows, c.B, c.x, c.y);
+    ASSERT_NE(want.texture, nullptr);
+    const PuzzleElement::Block block = e.BlockOn(units, c.x, c.y);
+    EXPECT_EQ(block.x, want.x);
+    EXPECT_EQ(block.y, want.y);
+    const TexturePtr fast = e.CutFromPicture(picture, units, c.x, c.y);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_EQ(fast->width(), want.texture->width());
+    ASSERT_EQ(fast->height(), want.texture->height());
+    EXPECT_EQ(fast->pixels32(), want.texture->pixels32());
   }
 }
 

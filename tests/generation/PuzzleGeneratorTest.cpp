@@ -153,7 +153,7 @@ TEST_F(Generator, BlockOfAPieceWithALeftKnob) {
   const PuzzleElement& e = at(1, 0);
   ASSERT_EQ(e.left, 1);
   EXPECT_EQ(e.pixelOffset.x, 40.0f);
-  const auto block = PuzzleGenerator_Runtime::BlockOf(e, 1, 0, 200, Vec2{1, 1}, 600);
+  const auto block = e.BlockOn(PictureUnits{800, 600, 4, 3, 200}, 1, 0);
   EXPECT_EQ(block.x, 160);
   EXPECT_EQ(block.y, 600 - 200 - static_cast<int>(e.pixelOffset.height));
   EXPECT_EQ(block.width, e.maskWidth);
@@ -244,15 +244,19 @@ TEST_F(Generator, ScaledPictureIsCutAtItsNewSizeAndHasNoName) {
   EXPECT_EQ(p->allowedDistance, 0.3f);
 }
 
-TEST_F(Generator, PiecesHaveTheBytesOfTheLiteralFloatCut) {
-  // Uneven ratios, soft knob edges, random alpha in the picture; and the shipped knob.
+TEST_F(Generator, PiecesHaveTheBytesOfThePlainFloatCut) {
+  // Against the plain float cut where every pixel has one unit, at uneven ratios, with soft knob edges
+  // and random alpha in the picture; and where one unit is a whole number of pixels (1 and 2), also
+  // against the literal cut with truncated block edges and stretched masks, which is exact there.
   struct Case {
     int w, h, cols, rows, base;
-    bool shipped;
+    bool shipped, wholeRatio;
   };
-  for (const Case& c : {Case{523, 389, 7, 5, 200, false}, Case{1021, 777, 9, 6, 170, true}}) {
+  for (const Case& c : {Case{523, 389, 7, 5, 200, false, false}, Case{1021, 777, 9, 6, 170, true, false},
+                        Case{250, 230, 2, 2, 170, true, false}, Case{800, 600, 4, 3, 200, true, true},
+                        Case{1600, 1200, 4, 3, 200, false, true}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    if (c.shipped) gen.subElement = test::shippedKnob();
+    gen.subElement = c.shipped ? test::shippedKnob() : test::ellipseKnob(60, 40);
     ASSERT_NE(gen.subElement, nullptr);
     gen.cols = c.cols;
     gen.rows = c.rows;
@@ -260,39 +264,52 @@ TEST_F(Generator, PiecesHaveTheBytesOfTheLiteralFloatCut) {
     host.setMillisecond(321);
     auto picture = test::randomPicture(c.w, c.h, "p", 7, false);
     ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+    ASSERT_EQ(gen.elementBaseSize, c.base);
 
-    Random reference;
-    reference.seed(321);
+    Random seamDraws, literalDraws;
+    seamDraws.seed(321);
+    literalDraws.seed(321);
+    const test::LiteralPuzzle plain = test::seamCut(*picture, *gen.subElement, c.cols, c.rows, c.base, seamDraws);
     const test::LiteralPuzzle literal =
-        test::literalCut(*picture, *gen.subElement, c.cols, c.rows, gen.elementBaseSize, reference);
-    ASSERT_EQ(gen.grid().size(), literal.grid.size());
-    for (std::size_t i = 0; i < literal.grid.size(); ++i) {
+        c.wholeRatio ? test::literalCut(*picture, *gen.subElement, c.cols, c.rows, c.base, literalDraws)
+                     : test::LiteralPuzzle{};
+    ASSERT_EQ(gen.grid().size(), plain.grid.size());
+    for (std::size_t i = 0; i < plain.grid.size(); ++i) {
+      SCOPED_TRACE("piece " + std::to_string(i));
       const PuzzleElement& mine = gen.grid()[i];
-      const PuzzleElement& want = literal.grid[i];
-      ASSERT_EQ(mine.texture->width(), want.texture->width()) << i;
-      ASSERT_EQ(mine.texture->height(), want.texture->height()) << i;
-      ASSERT_EQ(mine.texture->pixels32(), want.texture->pixels32()) << "piece " << i;
+      const PuzzleElement& want = plain.grid[i];
+      ASSERT_NE(want.texture, nullptr);
+      ASSERT_EQ(mine.texture->width(), want.texture->width());
+      ASSERT_EQ(mine.texture->height(), want.texture->height());
+      ASSERT_EQ(mine.texture->pixels32(), want.texture->pixels32());
       EXPECT_EQ(mine.texture->wrapMode, WrapMode::Clamp);
-      EXPECT_EQ(mine.pivot.x, want.pivot.x);
-      EXPECT_EQ(mine.pivot.y, want.pivot.y);
+      EXPECT_NEAR(mine.pivot.x, want.pivot.x, 1e-6f);
+      EXPECT_NEAR(mine.pivot.y, want.pivot.y, 1e-6f);
       EXPECT_EQ(mine.maskValues(), want.maskValues());
+      if (!c.wholeRatio) continue;
+      const PuzzleElement& old = literal.grid[i];
+      ASSERT_EQ(mine.texture->pixels32(), old.texture->pixels32());
+      EXPECT_EQ(mine.pivot.x, old.pivot.x);
+      EXPECT_EQ(mine.pivot.y, old.pivot.y);
     }
   }
 }
 
 TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {
-  // The pieces, added up at the places their objects and pivots give them, cover every pixel of the
-  // frame exactly once (knob plus hole = full alpha, soft edges included) and nothing outside it. This
-  // holds where one element unit is a whole number of picture pixels (here 1 and 2); at other ratios
-  // the truncated block edges and mask samples of neighbours can miss or share a pixel line.
+  // The pieces, laid over each other at the places their objects and pivots give them, cover every pixel
+  // of the frame exactly once (knob plus hole = full alpha, soft edges included), with the picture's
+  // colours, and nothing outside it. Whole ratios (1 and 2 picture pixels per element unit), uneven
+  // ones, and pictures smaller than the grid's units.
   gen.subElement = test::shippedKnob();
   ASSERT_NE(gen.subElement, nullptr);
   struct Case {
     int w, h, cols, rows, base;
   };
   for (const Case& c :
-       {Case{800, 600, 4, 3, 200}, Case{640, 480, 4, 3, 160}, Case{1600, 1200, 4, 3, 200}, Case{960, 960, 6, 6, 160}}) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " base " + std::to_string(c.base));
+       {Case{800, 600, 4, 3, 200}, Case{1600, 1200, 4, 3, 200}, Case{960, 960, 6, 6, 160}, Case{1000, 1000, 3, 3, 200},
+        Case{1023, 767, 7, 5, 200}, Case{301, 250, 2, 2, 170}, Case{4096, 4096, 35, 35, 200}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.cols) + "x" +
+                 std::to_string(c.rows) + " base " + std::to_string(c.base));
     gen.cols = c.cols;
     gen.rows = c.rows;
     gen.elementBaseSize = c.base;
@@ -302,42 +319,48 @@ TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(gen.elementBaseSize, c.base);
 
-    std::vector<int> alpha(static_cast<std::size_t>(c.w * c.h), 0);
+    std::vector<int> alpha(static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h), 0);
     const float ppu = static_cast<float>(gen.pixelsPerUnit);
-    int partial = 0;
+    int partial = 0, offGrid = 0, wrongColour = 0, outside = 0;
     for (std::size_t i = 0; i < p->node().childCount(); ++i) {
       const SceneNode& piece = *p->node().child(i);
       const Sprite& s = *piece.getComponent<SpriteRenderer>()->sprite;
       const TextureImage& t = *s.texture;
+      // The sprite's lower-left corner in picture pixels (the frame's top-left at the world origin).
       const Vec3 pos = piece.position();
       const float leftF = pos.x * ppu - s.pivot.x * static_cast<float>(t.width());
       const float bottomF = static_cast<float>(c.h) + pos.y * ppu - s.pivot.y * static_cast<float>(t.height());
       const int left = static_cast<int>(std::lround(leftF)), bottom = static_cast<int>(std::lround(bottomF));
-      ASSERT_NEAR(leftF, static_cast<float>(left), 1e-3f);
-      ASSERT_NEAR(bottomF, static_cast<float>(bottom), 1e-3f);
+      if (std::fabs(leftF - static_cast<float>(left)) > 0.01f ||
+          std::fabs(bottomF - static_cast<float>(bottom)) > 0.01f)
+        ++offGrid;
       for (int y = 0; y < t.height(); ++y)
         for (int x = 0; x < t.width(); ++x) {
           const Rgba8 px = t.data()[y * t.width() + x];
           const int X = left + x, Y = bottom + y;
           if (X < 0 || Y < 0 || X >= c.w || Y >= c.h) {
-            ASSERT_EQ(px.a, 0) << piece.name() << " reaches out of the frame at " << X << "," << Y;
+            if (px.a != 0) ++outside;
             continue;
           }
-          const Rgba8 src = picture->data()[Y * c.w + X];
-          if (px.a > 0) {
-            ASSERT_EQ(px.r, src.r);
-            ASSERT_EQ(px.g, src.g);
-            ASSERT_EQ(px.b, src.b);
-          }
+          const Rgba8 src = picture->data()[static_cast<std::size_t>(Y) * static_cast<std::size_t>(c.w) + X];
+          if (px.a > 0 && (px.r != src.r || px.g != src.g || px.b != src.b)) ++wrongColour;
           if (px.a > 0 && px.a < 255) ++partial;
-          alpha[static_cast<std::size_t>(Y * c.w + X)] += px.a;
+          alpha[static_cast<std::size_t>(Y) * static_cast<std::size_t>(c.w) + X] += px.a;
         }
     }
-    int wrong = 0;
-    for (int i = 0; i < c.w * c.h; ++i)
-      if (alpha[static_cast<std::size_t>(i)] != 255 && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << i % c.w << "," << i / c.w << " covered " << alpha[static_cast<std::size_t>(i)];
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(offGrid, 0) << "pieces whose texels fall between picture pixels";
+    EXPECT_EQ(outside, 0) << "covered texels outside the frame";
+    EXPECT_EQ(wrongColour, 0) << "covered texels with another colour than the picture's";
+    int uncovered = 0, twice = 0, shown = 0;
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+      if (alpha[i] == 255) continue;
+      (alpha[i] < 255 ? uncovered : twice)++;
+      if (++shown <= 5)
+        ADD_FAILURE() << "pixel " << i % static_cast<std::size_t>(c.w) << "," << i / static_cast<std::size_t>(c.w)
+                      << " covered " << alpha[i] << " of 255";
+    }
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_EQ(twice, 0);
     EXPECT_GT(partial, 0);  // the seams did have soft edges to add up
   }
 }
