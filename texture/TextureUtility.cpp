@@ -10,10 +10,15 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <compare>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -78,6 +83,107 @@ inline Rgba8 store(F4 c) {
 TexturePtr makeTexture(int w, int h) {
   try {
     return TextureImage::create(w, h);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Log::current().warning("Not enough memory for a texture of " + std::to_string(w) + "x" + std::to_string(h));
+  return nullptr;
+}
+
+// --- Results written once each ---
+//
+// A new texture's pixels are built in a vector that is only reserved, never filled first, and handed to the
+// texture as they are: filling a large picture with transparent black before overwriting every pixel of it
+// costs about as much again as a plain copy.
+
+// The sequence f(0), f(1), … read through random-access iterators, so that a vector constructs its new
+// elements straight from it.
+template <class F>
+class Generated {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using difference_type = std::ptrdiff_t;
+  using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, difference_type>>;
+  using pointer = void;
+  using reference = value_type;
+
+  Generated(const F* f, difference_type i) : f_(f), i_(i) {}
+  reference operator*() const { return (*f_)(i_); }
+  reference operator[](difference_type n) const { return (*f_)(i_ + n); }
+  Generated& operator++() { return ++i_, *this; }
+  Generated operator++(int) { return {f_, i_++}; }
+  Generated& operator--() { return --i_, *this; }
+  Generated operator--(int) { return {f_, i_--}; }
+  Generated& operator+=(difference_type n) { return i_ += n, *this; }
+  Generated& operator-=(difference_type n) { return i_ -= n, *this; }
+  friend Generated operator+(Generated a, difference_type n) { return a += n; }
+  friend Generated operator+(difference_type n, Generated a) { return a += n; }
+  friend Generated operator-(Generated a, difference_type n) { return a -= n; }
+  friend difference_type operator-(Generated a, Generated b) { return a.i_ - b.i_; }
+  friend bool operator==(Generated a, Generated b) { return a.i_ == b.i_; }
+  friend auto operator<=>(Generated a, Generated b) { return a.i_ <=> b.i_; }
+
+ private:
+  const F* f_;
+  difference_type i_;
+};
+
+// Appends f(0) … f(n − 1) to `v`, which must have room for them.
+template <class T, class F>
+void appendGenerated(std::vector<T>& v, std::size_t n, const F& f) {
+  const auto count = static_cast<std::ptrdiff_t>(n);
+  v.insert(v.end(), Generated<F>(&f, 0), Generated<F>(&f, count));
+}
+
+// Through the index sequence: the compiler vectorises that loop, while the library's copy of a pointer range
+// into new elements of this type stays a pixel-by-pixel loop.
+template <class T>
+void appendRange(std::vector<T>& v, const T* first, std::size_t n) {
+  appendGenerated(v, n, [first](std::ptrdiff_t i) { return first[i]; });
+}
+
+// Out of line, so that the kernel's loop is compiled for a destination the compiler knows nothing about:
+// knowing it to be the private chunk below, it turned table look-ups into much slower vector code.
+template <class Kernel>
+__attribute__((noinline)) void runKernel(const Kernel& kernel, std::size_t first, std::size_t count, Rgba8* to) {
+  kernel(first, count, to);
+}
+
+// Appends the `n` pixels that `kernel(first, count, to)` writes (pixels first … first + count − 1 to
+// to[0] … to[count − 1]), a chunk at a time through a buffer that stays in cache.
+template <class Kernel>
+void appendChunked(std::vector<Rgba8>& out, std::size_t n, const Kernel& kernel) {
+  constexpr std::size_t kChunk = 2048;
+  std::array<Rgba8, kChunk> chunk;
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t count = std::min(kChunk, n - first);
+    runKernel(kernel, first, count, chunk.data());
+    appendRange(out, chunk.data(), count);
+  }
+}
+
+// Appends f(0) … f(n − 1), a chunk at a time.
+template <class F>
+void appendMapped(std::vector<Rgba8>& out, std::size_t n, const F& f) {
+  appendChunked(out, n, [&f](std::size_t first, std::size_t count, Rgba8* to) {
+    const F g = f;  // a private copy: the stores cannot change what it holds, so nothing is read again
+    for (std::size_t i = 0; i < count; ++i) to[i] = g(first + i);
+  });
+}
+
+// A new `w` × `h` texture whose pixels `fill` appends, row by row from the bottom, to the reserved vector
+// it is given; null with a warning when the sizes are below 1 × 1 or the memory is not there, as
+// makeTexture.
+template <class Fill>
+TexturePtr buildTexture(int w, int h, Fill fill) {
+  if (w < 1 || h < 1) return TextureImage::create(w, h);  // refused with the engine's own warning
+  try {
+    std::vector<Rgba8> pixels;
+    pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    fill(pixels);
+    auto result = std::make_shared<TextureImage>(w, h, std::move(pixels));
+    result->apply();
+    return result;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -253,27 +359,31 @@ bool& detail::wideVectorKernels() {
 
 namespace {
 
-// Quarter turn as an index permutation, in square tiles so that both the reads and the writes stay in cache.
+// Quarter turn of a W × H picture, appended to `out` row by row of the result (H wide, W tall).
 // Counter-clockwise: result (H − 1 − i) + c·H = source i·W + c; clockwise: result i + c·H = source
-// i·W + (W − 1 − c), which is the source read backwards.
+// i·W + (W − 1 − c), which is the source read backwards. The result's rows are the source's columns: a
+// strip of them is gathered in one sweep down the source (each source row gives a short run of adjacent
+// pixels, so every cache line read is used whole) into a buffer small enough to stay in cache, then appended.
 template <class T>
-void quarterTurn(const T* src, T* dst, int W, int H, bool clockwise) {
-  constexpr int kTile = 32;
-  for (int i0 = 0; i0 < H; i0 += kTile) {
-    const int i1 = std::min(i0 + kTile, H);
-    for (int c0 = 0; c0 < W; c0 += kTile) {
-      const int c1 = std::min(c0 + kTile, W);
-      for (int c = c0; c < c1; ++c) {
-        T* d = dst + static_cast<std::size_t>(c) * H;
-        if (clockwise) {
-          const T* s = src + (W - 1 - c);
-          for (int i = i0; i < i1; ++i) d[i] = s[static_cast<std::size_t>(i) * W];
-        } else {
-          const T* s = src + c;
-          for (int i = i0; i < i1; ++i) d[H - 1 - i] = s[static_cast<std::size_t>(i) * W];
-        }
+void appendQuarterTurn(const T* src, int W, int H, bool clockwise, std::vector<T>& out) {
+  constexpr int kStrip = 16;
+  const std::size_t height = static_cast<std::size_t>(H);
+  std::vector<T> strip(static_cast<std::size_t>(std::min(kStrip, W)) * height);
+  for (int c0 = 0; c0 < W; c0 += kStrip) {
+    const int rows = std::min(kStrip, W - c0);
+    for (int i = 0; i < H; ++i) {
+      const T* s = src + static_cast<std::size_t>(i) * W;
+      if (clockwise) {
+        const T* from = s + (W - 1 - c0);
+        T* to = strip.data() + i;
+        for (int r = 0; r < rows; ++r) to[r * height] = from[-r];
+      } else {
+        const T* from = s + c0;
+        T* to = strip.data() + (H - 1 - i);
+        for (int r = 0; r < rows; ++r) to[r * height] = from[r];
       }
     }
+    appendRange(out, strip.data(), static_cast<std::size_t>(rows) * height);
   }
 }
 
@@ -307,36 +417,31 @@ const ByteTable& identityTable() {
 // A new texture of the source's size whose pixels are the source's mapped channel by channel.
 TexturePtr mapChannels(const TextureImage& src, const ByteTable& tr, const ByteTable& tg, const ByteTable& tb,
                        const ByteTable& ta) {
-  auto result = makeTexture(src.width(), src.height());
-  if (!result) return nullptr;
   const Rgba8* in = src.data();
-  Rgba8* out = result->data();
-  const std::size_t n = src.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgba8 p = in[i];
-    out[i] = {tr[p.r], tg[p.g], tb[p.b], ta[p.a]};
-  }
-  result->apply();
-  return result;
+  return buildTexture(src.width(), src.height(), [&](std::vector<Rgba8>& out) {
+    appendChunked(out, src.pixelCount(), [&](std::size_t first, std::size_t count, Rgba8* to) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Rgba8 p = in[first + i];
+        to[i] = {tr[p.r], tg[p.g], tb[p.b], ta[p.a]};
+      }
+    });
+  });
 }
 
 // A new texture whose every pixel is `f` of the source's pixel, in float as the platform reads and stores.
 template <class F>
 TexturePtr mapPixels(const TextureImage& src, F f) {
-  auto result = makeTexture(src.width(), src.height());
-  if (!result) return nullptr;
   const Rgba8* in = src.data();
-  Rgba8* out = result->data();
-  const std::size_t n = src.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) out[i] = storePixel(f(TextureImage::toRgba(in[i])));
-  result->apply();
-  return result;
+  return buildTexture(src.width(), src.height(), [&](std::vector<Rgba8>& out) {
+    appendMapped(out, src.pixelCount(), [in, f](std::size_t i) { return storePixel(f(TextureImage::toRgba(in[i]))); });
+  });
 }
 
 template <class F>
 PixelArray mapArray(const PixelArray& src, F f) {
-  PixelArray out(src.size());
-  for (std::size_t i = 0; i < src.size(); ++i) out[i] = f(src[i]);
+  PixelArray out;
+  out.reserve(src.size());
+  appendGenerated(out, src.size(), [&](std::ptrdiff_t i) { return f(src[static_cast<std::size_t>(i)]); });
   return out;
 }
 
@@ -351,8 +456,6 @@ const std::array<std::uint8_t, 766>& greyTable() {
   }();
   return t;
 }
-
-inline std::uint8_t greyByte(Rgba8 p) { return greyTable()[p.r + p.g + p.b]; }
 
 inline float mean3(Rgba p) { return (p.r + p.g + p.b) / 3; }
 
@@ -418,13 +521,6 @@ struct ColourMatch {
   }
   bool operator()(Rgba8 p) const { return dr[p.r] + dg[p.g] + db[p.b] + da[p.a] < 1e-10f; }
 };
-
-// Copies a block of rows between two 8-bit pictures.
-inline void copyBlock(const Rgba8* src, int srcStride, Rgba8* dst, int dstStride, int w, int h) {
-  for (int y = 0; y < h; ++y)
-    std::memcpy(dst + static_cast<std::size_t>(y) * dstStride, src + static_cast<std::size_t>(y) * srcStride,
-                static_cast<std::size_t>(w) * sizeof(Rgba8));
-}
 
 // The smallest block that holds every pixel for which `content` holds, as (x, y, width, height);
 // the whole picture when none does.
@@ -521,69 +617,68 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     Log::current().warning("Scale is impossible! Target size should be at least 1x1");
     return nullptr;
   }
-  auto result = makeTexture(_targetWidth, _targetHeight);
-  if (!result) return nullptr;
-
-  const int sw = _source.width(), sh = _source.height();
-  const WrapMode mode = _source.wrapMode;
-  // The lookup's taps depend on the column alone and on the row alone: work them out once.
-  std::vector<Tap> columns(static_cast<std::size_t>(_targetWidth));
-  for (int j = 0; j < _targetWidth; ++j) {
-    const float u = clamp01(static_cast<float>(j) / static_cast<float>(_targetWidth));
-    columns[j] = bilinearTap(u, sw, mode);
-  }
-
-  // The bottom and top blends of the lookup depend on a source row and a target column only. A source row
-  // is the upper row of one target row and often the lower row of the next, so the last two rows' blends
-  // are kept.
-  struct RowBlend {
-    int row = -1;
-    std::vector<F4> px;
-  };
-  RowBlend cache[2];
-  for (RowBlend& c : cache) c.px.resize(static_cast<std::size_t>(_targetWidth));
-  const Rgba8* src = _source.data();
-  auto cachedRow = [&](int r, int keep) -> const F4* {
-    for (RowBlend& c : cache)
-      if (c.row == r) return c.px.data();
-    RowBlend& slot = cache[0].row == keep
-                         ? cache[1]
-                         : (cache[1].row == keep ? cache[0] : (cache[0].row < cache[1].row ? cache[0] : cache[1]));
-    slot.row = r;
-    blendRow(src + static_cast<std::size_t>(r) * sw, columns.data(), _targetWidth, slot.px.data());
-    return slot.px.data();
-  };
-
-  auto rowTap = [&](int i) {
-    return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight)), sh, mode);
-  };
-  auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
-#ifdef TESS_WIDE_KERNELS
-  const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
-#endif
-
-  Rgba8* dst = result->data();
-  Tap row = rowTap(0);
-  for (int i = 0; i < _targetHeight; ++i) {
-    const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
-    Rgba8* out = dst + static_cast<std::size_t>(i) * _targetWidth;
-#ifdef TESS_WIDE_KERNELS
-    const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
-                        next.i1 == row.i0 || next.i1 == row.i1;
-    if (wide && !shared) {
-      blendRowsWide(src + static_cast<std::size_t>(row.i0) * sw, src + static_cast<std::size_t>(row.i1) * sw,
-                    columns.data(), row.w, _targetWidth, out);
-      row = next;
-      continue;
+  return buildTexture(_targetWidth, _targetHeight, [&](std::vector<Rgba8>& result) {
+    const int sw = _source.width(), sh = _source.height();
+    const WrapMode mode = _source.wrapMode;
+    // The lookup's taps depend on the column alone and on the row alone: work them out once.
+    std::vector<Tap> columns(static_cast<std::size_t>(_targetWidth));
+    for (int j = 0; j < _targetWidth; ++j) {
+      const float u = clamp01(static_cast<float>(j) / static_cast<float>(_targetWidth));
+      columns[j] = bilinearTap(u, sw, mode);
     }
+
+    // The bottom and top blends of the lookup depend on a source row and a target column only. A source
+    // row is the upper row of one target row and often the lower row of the next, so the last two rows'
+    // blends are kept.
+    struct RowBlend {
+      int row = -1;
+      std::vector<F4> px;
+    };
+    RowBlend cache[2];
+    for (RowBlend& c : cache) c.px.resize(static_cast<std::size_t>(_targetWidth));
+    const Rgba8* src = _source.data();
+    auto cachedRow = [&](int r, int keep) -> const F4* {
+      for (RowBlend& c : cache)
+        if (c.row == r) return c.px.data();
+      RowBlend& slot = cache[0].row == keep
+                           ? cache[1]
+                           : (cache[1].row == keep ? cache[0] : (cache[0].row < cache[1].row ? cache[0] : cache[1]));
+      slot.row = r;
+      blendRow(src + static_cast<std::size_t>(r) * sw, columns.data(), _targetWidth, slot.px.data());
+      return slot.px.data();
+    };
+
+    auto rowTap = [&](int i) {
+      return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight)), sh, mode);
+    };
+#ifdef TESS_WIDE_KERNELS
+    auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
+    const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
 #endif
-    const F4* bottom = cachedRow(row.i0, row.i1);
-    const F4* top = cachedRow(row.i1, row.i0);
-    blendColumns(bottom, top, row.w, _targetWidth, out);
-    row = next;
-  }
-  result->apply();
-  return result;
+
+    // Each target row is made in a buffer that stays in cache and then appended.
+    std::vector<Rgba8> line(static_cast<std::size_t>(_targetWidth));
+    Rgba8* out = line.data();
+    Tap row = rowTap(0);
+    for (int i = 0; i < _targetHeight; ++i) {
+      const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
+#ifdef TESS_WIDE_KERNELS
+      const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
+                          next.i1 == row.i0 || next.i1 == row.i1;
+      if (wide && !shared) {
+        blendRowsWide(src + static_cast<std::size_t>(row.i0) * sw, src + static_cast<std::size_t>(row.i1) * sw,
+                      columns.data(), row.w, _targetWidth, out);
+      } else
+#endif
+      {
+        const F4* bottom = cachedRow(row.i0, row.i1);
+        const F4* top = cachedRow(row.i1, row.i0);
+        blendColumns(bottom, top, row.w, _targetWidth, out);
+      }
+      appendRange(result, out, line.size());
+      row = next;
+    }
+  });
 }
 
 PixelArray TextureUtility::Rotate90(const PixelArray& _source, std::int32_t _width, std::int32_t _height,
@@ -592,29 +687,23 @@ PixelArray TextureUtility::Rotate90(const PixelArray& _source, std::int32_t _wid
     Log::current().warning("Rotate90 is impossible! The array should hold _width x _height pixels");
     return {};
   }
-  PixelArray result(_source.size());
-  quarterTurn(_source.data(), result.data(), _width, _height, _clockwise);
+  PixelArray result;
+  result.reserve(_source.size());
+  appendQuarterTurn(_source.data(), _width, _height, _clockwise, result);
   return result;
 }
 
 TexturePtr TextureUtility::Rotate90(const TextureImage& _source, bool _clockwise) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(h, w);
-  if (!result) return nullptr;
-  quarterTurn(_source.data(), result->data(), w, h, _clockwise);
-  result->apply();
-  return result;
+  return buildTexture(h, w, [&](std::vector<Rgba8>& out) { appendQuarterTurn(_source.data(), w, h, _clockwise, out); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Creation and fill
 
 TexturePtr TextureUtility::CreateTexture(std::int32_t _width, std::int32_t _height, Rgba _color) {
-  auto result = makeTexture(_width, _height);
-  if (!result) return nullptr;
-  std::fill_n(result->data(), result->pixelCount(), storePixel(_color));
-  result->apply();
-  return result;
+  return buildTexture(_width, _height,
+                      [&](std::vector<Rgba8>& out) { out.insert(out.end(), out.capacity(), storePixel(_color)); });
 }
 
 PixelArray TextureUtility::CreatePixelArray(std::int32_t _width, std::int32_t _height, Rgba _color) {
@@ -687,20 +776,16 @@ PixelArray TextureUtility::InvertTransparency(const PixelArray& _source) {
 }
 
 TexturePtr TextureUtility::MakeColorTransparent(const TextureImage& _source, Rgba _color) {
-  auto result = makeTexture(_source.width(), _source.height());
-  if (!result) return nullptr;
   // The squared difference of each channel depends on that channel alone.
   const ColourMatch matches(_color);
   const Rgba8* in = _source.data();
-  Rgba8* out = result->data();
-  const std::size_t n = _source.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) {
-    Rgba8 p = in[i];
-    if (matches(p)) p.a = 0;
-    out[i] = p;
-  }
-  result->apply();
-  return result;
+  return buildTexture(_source.width(), _source.height(), [&](std::vector<Rgba8>& out) {
+    appendMapped(out, _source.pixelCount(), [in, m = &matches](std::size_t i) {
+      Rgba8 p = in[i];
+      if ((*m)(p)) p.a = 0;
+      return p;
+    });
+  });
 }
 
 PixelArray TextureUtility::MakeColorTransparent(const PixelArray& _source, Rgba _color) {
@@ -714,21 +799,27 @@ TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, fl
   if constexpr (std::endian::native != std::endian::little) {
     return mapPixels(_source, [=](Rgba p) { return changeHsbOf(p, _hue, _saturation, _brightness); });
   }
-  auto result = makeTexture(_source.width(), _source.height());
-  if (!result) return nullptr;
   const Rgba8* in = _source.data();
-  Rgba8* out = result->data();
   const std::size_t n = _source.pixelCount();
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    U4 px;
-    std::memcpy(&px, in + i, sizeof px);
-    px = changeHsb4(px, _hue, _saturation, _brightness);
-    std::memcpy(static_cast<void*>(out + i), &px, sizeof px);
-  }
-  for (; i < n; ++i) out[i] = storePixel(changeHsbOf(TextureImage::toRgba(in[i]), _hue, _saturation, _brightness));
-  result->apply();
-  return result;
+  return buildTexture(_source.width(), _source.height(), [&](std::vector<Rgba8>& out) {
+    // Four pixels at a time into a small buffer that stays in cache, appended a chunk at a time.
+    constexpr std::size_t kChunk = 1024;
+    std::array<Rgba8, kChunk> chunk;
+    for (std::size_t first = 0; first < n; first += kChunk) {
+      const std::size_t count = std::min(kChunk, n - first);
+      const Rgba8* from = in + first;
+      std::size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        U4 px;
+        std::memcpy(&px, from + i, sizeof px);
+        px = changeHsb4(px, _hue, _saturation, _brightness);
+        std::memcpy(static_cast<void*>(chunk.data() + i), &px, sizeof px);
+      }
+      for (; i < count; ++i)
+        chunk[i] = storePixel(changeHsbOf(TextureImage::toRgba(from[i]), _hue, _saturation, _brightness));
+      appendRange(out, chunk.data(), count);
+    }
+  });
 }
 
 PixelArray TextureUtility::ChangeHSB(const PixelArray& _source, float _hue, float _saturation, float _brightness) {
@@ -752,24 +843,17 @@ PixelArray TextureUtility::Contrast(const PixelArray& _source, float _contrast) 
 TexturePtr TextureUtility::ColorDiapason(const TextureImage& _source, Rgba _colorStart, Rgba _colorEnd) {
   const float hs = ColorToHSBA(_colorStart).x;
   const float he = ColorToHSBA(_colorEnd).x;
-  auto result = makeTexture(_source.width(), _source.height());
-  if (!result) return nullptr;
   const Rgba8* in = _source.data();
-  Rgba8* out = result->data();
-  const std::size_t n = _source.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgba8 p = in[i];
-    const float h = hueOf(static_cast<float>(p.r) * kByteToFloat, static_cast<float>(p.g) * kByteToFloat,
-                          static_cast<float>(p.b) * kByteToFloat);
-    if (hs <= h && h <= he) {
-      out[i] = p;
-    } else {
-      const std::uint8_t grey = greyByte(p);
-      out[i] = {grey, grey, grey, p.a};
-    }
-  }
-  result->apply();
-  return result;
+  return buildTexture(_source.width(), _source.height(), [&](std::vector<Rgba8>& out) {
+    appendMapped(out, _source.pixelCount(), [in, hs, he, greys = greyTable().data()](std::size_t i) {
+      const Rgba8 p = in[i];
+      const float h = hueOf(static_cast<float>(p.r) * kByteToFloat, static_cast<float>(p.g) * kByteToFloat,
+                            static_cast<float>(p.b) * kByteToFloat);
+      if (hs <= h && h <= he) return p;
+      const std::uint8_t grey = greys[p.r + p.g + p.b];
+      return Rgba8{grey, grey, grey, p.a};
+    });
+  });
 }
 
 PixelArray TextureUtility::ColorDiapason(const PixelArray& _source, Rgba _colorStart, Rgba _colorEnd) {
@@ -796,18 +880,14 @@ PixelArray TextureUtility::Colorize(const PixelArray& _source, Rgba _color, floa
 }
 
 TexturePtr TextureUtility::Grayscale(const TextureImage& _source) {
-  auto result = makeTexture(_source.width(), _source.height());
-  if (!result) return nullptr;
   const Rgba8* in = _source.data();
-  Rgba8* out = result->data();
-  const std::size_t n = _source.pixelCount();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgba8 p = in[i];
-    const std::uint8_t grey = greyByte(p);
-    out[i] = {grey, grey, grey, p.a};
-  }
-  result->apply();
-  return result;
+  return buildTexture(_source.width(), _source.height(), [&](std::vector<Rgba8>& out) {
+    appendMapped(out, _source.pixelCount(), [in, greys = greyTable().data()](std::size_t i) {
+      const Rgba8 p = in[i];
+      const std::uint8_t grey = greys[p.r + p.g + p.b];
+      return Rgba8{grey, grey, grey, p.a};
+    });
+  });
 }
 
 PixelArray TextureUtility::Grayscale(const PixelArray& _source) {
@@ -881,26 +961,20 @@ Rgba TextureUtility::HSBAtoColor(Vec4 hsba) {
 
 TexturePtr TextureUtility::FlipHorizontally(const TextureImage& _source) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
-  for (int y = 0; y < h; ++y) {
-    const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
-    Rgba8* out = result->data() + static_cast<std::size_t>(y) * w;
-    std::reverse_copy(in, in + w, out);
-  }
-  result->apply();
-  return result;
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    for (int y = 0; y < h; ++y) {
+      const Rgba8* last = _source.data() + static_cast<std::size_t>(y) * w + (w - 1);
+      appendGenerated(out, static_cast<std::size_t>(w), [last](std::ptrdiff_t x) { return last[-x]; });
+    }
+  });
 }
 
 TexturePtr TextureUtility::FlipVertically(const TextureImage& _source) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
-  for (int y = 0; y < h; ++y)
-    copyBlock(_source.data() + static_cast<std::size_t>(y) * w, w,
-              result->data() + static_cast<std::size_t>(h - 1 - y) * w, w, w, 1);
-  result->apply();
-  return result;
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    for (int y = h - 1; y >= 0; --y)
+      appendRange(out, _source.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w));
+  });
 }
 
 TexturePtr TextureUtility::Expand(const TextureImage& _source, std::int32_t _newWidth, std::int32_t _newHeight,
@@ -910,8 +984,6 @@ TexturePtr TextureUtility::Expand(const TextureImage& _source, std::int32_t _new
     Log::current().warning("Expand is impossible! New size should be bigger than _source rect");
     return nullptr;
   }
-  auto canvas = CreateTexture(_newWidth, _newHeight, Rgba{1, 0, 0, 0});
-  if (!canvas) return nullptr;
   int x0 = 0, y0 = 0;
   bool place = true;
   switch (_sourceAlignment) {
@@ -936,10 +1008,19 @@ TexturePtr TextureUtility::Expand(const TextureImage& _source, std::int32_t _new
     default:
       place = false;  // an unknown alignment leaves the bare canvas
   }
-  if (place)
-    copyBlock(_source.data(), w, canvas->data() + static_cast<std::size_t>(y0) * _newWidth + x0, _newWidth, w, h);
-  canvas->apply();
-  return canvas;
+  const Rgba8 canvas = storePixel(Rgba{1, 0, 0, 0});
+  const std::size_t width = static_cast<std::size_t>(_newWidth);
+  return buildTexture(_newWidth, _newHeight, [&](std::vector<Rgba8>& out) {
+    for (int y = 0; y < _newHeight; ++y) {
+      if (!place || y < y0 || y >= y0 + h) {
+        out.insert(out.end(), width, canvas);
+        continue;
+      }
+      out.insert(out.end(), static_cast<std::size_t>(x0), canvas);
+      appendRange(out, _source.data() + static_cast<std::size_t>(y - y0) * w, static_cast<std::size_t>(w));
+      out.insert(out.end(), static_cast<std::size_t>(_newWidth - x0 - w), canvas);
+    }
+  });
 }
 
 TexturePtr TextureUtility::Crop(const TextureImage& _source, RectF _rect) {
@@ -963,12 +1044,12 @@ TexturePtr TextureUtility::Crop(const TextureImage& _source, RectF _rect) {
     Log::current().warning("Crop is impossible! Crop _rect should be within _source rect");
     return nullptr;
   }
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
-  copyBlock(_source.data() + static_cast<std::size_t>(y0) * _source.width() + x0, _source.width(), result->data(), w, w,
-            h);
-  result->apply();
-  return result;
+  const std::size_t stride = static_cast<std::size_t>(_source.width());
+  const Rgba8* first = _source.data() + static_cast<std::size_t>(y0) * stride + x0;
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    for (int y = 0; y < h; ++y)
+      appendRange(out, first + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w));
+  });
 }
 
 TexturePtr TextureUtility::AutoCropTransparency(const TextureImage& _source) {
@@ -982,16 +1063,11 @@ TexturePtr TextureUtility::AutoCropColor(const TextureImage& _source, Rgba _colo
 
 TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
   const float rad = _angle * 0.017453292f;
   const float c = std::cos(rad), s = std::sin(rad);
-  Rgba8* dst = result->data();
   if (!std::isfinite(c) || !std::isfinite(s)) {
     // An angle that is not a finite number maps every pixel outside the picture.
-    std::fill_n(dst, result->pixelCount(), Rgba8{});
-    result->apply();
-    return result;
+    return buildTexture(w, h, [&](std::vector<Rgba8>& out) { out.insert(out.end(), area(w, h), Rgba8{}); });
   }
   const int cx = w / 2, cy = h / 2;
   const float cxf = static_cast<float>(cx), cyf = static_cast<float>(cy);
@@ -1004,23 +1080,22 @@ TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
   }
   std::vector<int> sx(static_cast<std::size_t>(w)), sy(static_cast<std::size_t>(w));
   const Rgba8* src = _source.data();
-  for (int y = 0; y < h; ++y) {
-    const float dy = static_cast<float>(y - cy);
-    const float sdy = s * dy, cdy = c * dy;
-    for (int x = 0; x < w; ++x) {
-      sx[x] = ceilToInt((cdx[x] + sdy) + cxf);
-      sy[x] = ceilToInt((cdy - sdx[x]) + cyf);
-    }
-    Rgba8* out = dst + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      const unsigned ux = static_cast<unsigned>(sx[x]), uy = static_cast<unsigned>(sy[x]);
-      out[x] = (ux < static_cast<unsigned>(w) && uy < static_cast<unsigned>(h))
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    for (int y = 0; y < h; ++y) {
+      const float dy = static_cast<float>(y - cy);
+      const float sdy = s * dy, cdy = c * dy;
+      for (int x = 0; x < w; ++x) {
+        sx[x] = ceilToInt((cdx[x] + sdy) + cxf);
+        sy[x] = ceilToInt((cdy - sdx[x]) + cyf);
+      }
+      appendGenerated(out, static_cast<std::size_t>(w), [&](std::ptrdiff_t x) {
+        const unsigned ux = static_cast<unsigned>(sx[x]), uy = static_cast<unsigned>(sy[x]);
+        return (ux < static_cast<unsigned>(w) && uy < static_cast<unsigned>(h))
                    ? src[static_cast<std::size_t>(uy) * w + ux]
                    : Rgba8{};
+      });
     }
-  }
-  result->apply();
-  return result;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1039,18 +1114,17 @@ std::vector<int> stretchIndex(int size, int maskSize) {
 
 TexturePtr TextureUtility::ApplyMask(const TextureImage& _source, const TextureImage& _mask) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
   const std::vector<int> mx = stretchIndex(w, _mask.width());
-  for (int y = 0; y < h; ++y) {
-    const int my = static_cast<int>(static_cast<std::int64_t>(_mask.height()) * y / h);
-    const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
-    const Rgba8* maskRow = _mask.data() + static_cast<std::size_t>(my) * _mask.width();
-    Rgba8* out = result->data() + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < w; ++x) out[x] = {in[x].r, in[x].g, in[x].b, maskRow[mx[x]].a};
-  }
-  result->apply();
-  return result;
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    for (int y = 0; y < h; ++y) {
+      const int my = static_cast<int>(static_cast<std::int64_t>(_mask.height()) * y / h);
+      const Rgba8* in = _source.data() + static_cast<std::size_t>(y) * w;
+      const Rgba8* maskRow = _mask.data() + static_cast<std::size_t>(my) * _mask.width();
+      appendGenerated(out, static_cast<std::size_t>(w), [&](std::ptrdiff_t x) {
+        return Rgba8{in[x].r, in[x].g, in[x].b, maskRow[mx[x]].a};
+      });
+    }
+  });
 }
 
 void TextureUtility::ApplyMask(PixelArray& _sourcePixels, const TextureImage& _mask, TextureImage& _result) {
@@ -1087,55 +1161,69 @@ TexturePtr TextureUtility::ApplyBooleanOperation(BooleanOperation _operationType
   const int bx = ox > 0 ? 0 : ex, by = oy > 0 ? 0 : ey;
   const int ax = ox > 0 ? ox : 0, ay = oy > 0 ? oy : 0;
 
-  auto result = makeTexture(sw, sh);  // transparent black
-  if (!result) return nullptr;
-  Rgba8* out = result->data();
-  copyBlock(_base.data(), bw, out + static_cast<std::size_t>(by) * sw + bx, sw, bw, bh);
+  const Rgba8* base = _base.data();
+  const Rgba8* addition = _addition.data();
+  const std::size_t width = static_cast<std::size_t>(sw);
 
-  switch (_operationType) {
-    case BooleanOperation::Union:
+  if (_operationType == BooleanOperation::Intersection) {
+    // Only where the addition lies over an opaque pixel of the base does anything stay: the addition's pixel.
+    return buildTexture(sw, sh, [&](std::vector<Rgba8>& out) {
+      for (int y = 0; y < sh; ++y) {
+        const int baseRow = y - by, additionRow = y - ay;
+        if (baseRow < 0 || baseRow >= bh || additionRow < 0 || additionRow >= ah) {
+          out.insert(out.end(), width, Rgba8{});
+          continue;
+        }
+        const Rgba8* b = base + static_cast<std::size_t>(baseRow) * bw;
+        const Rgba8* a = addition + static_cast<std::size_t>(additionRow) * aw;
+        appendGenerated(out, width, [&](std::ptrdiff_t xl) {
+          const int x = static_cast<int>(xl);
+          if (x < ax || x >= ax + aw || x < bx || x >= bx + bw) return Rgba8{};
+          const Rgba8 over = a[x - ax];
+          return b[x - bx].a != 0 && over.a != 0 ? over : Rgba8{};
+        });
+      }
+    });
+  }
+
+  return buildTexture(sw, sh, [&](std::vector<Rgba8>& canvas) {
+    // The base on a transparent black canvas, then the addition over it.
+    for (int y = 0; y < sh; ++y) {
+      if (y < by || y >= by + bh) {
+        canvas.insert(canvas.end(), width, Rgba8{});
+        continue;
+      }
+      canvas.insert(canvas.end(), static_cast<std::size_t>(bx), Rgba8{});
+      appendRange(canvas, base + static_cast<std::size_t>(y - by) * bw, static_cast<std::size_t>(bw));
+      canvas.insert(canvas.end(), static_cast<std::size_t>(sw - bx - bw), Rgba8{});
+    }
+    Rgba8* out = canvas.data();
+    if (_operationType == BooleanOperation::Union) {
       for (int y = 0; y < ah; ++y) {
-        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
+        const Rgba8* a = addition + static_cast<std::size_t>(y) * aw;
         Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
         for (int x = 0; x < aw; ++x)
           if (a[x].a != 0) r[x] = a[x];
       }
-      break;
-    case BooleanOperation::Intersection: {
-      // Only the addition's rectangle can keep anything: outside it the scratch canvas is transparent.
-      std::vector<Rgba8> kept(area(sw, sh));
-      for (int y = 0; y < ah; ++y) {
-        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
-        const Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
-        Rgba8* k = kept.data() + static_cast<std::size_t>(ay + y) * sw + ax;
-        for (int x = 0; x < aw; ++x)
-          if (r[x].a != 0 && a[x].a != 0) k[x] = a[x];
-      }
-      result->setPixels32(kept);
-      break;
+      return;
     }
-    default:  // Subtraction, and any unknown operation
-      for (int y = 0; y < ah; ++y) {
-        const Rgba8* a = _addition.data() + static_cast<std::size_t>(y) * aw;
-        Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
-        for (int x = 0; x < aw; ++x) {
-          if (a[x].a == 0) continue;
-          const bool under = r[x].a != 0;
-          r[x] = a[x];
-          if (under) r[x].a = 0;
-        }
+    // Subtraction, and any unknown operation.
+    for (int y = 0; y < ah; ++y) {
+      const Rgba8* a = addition + static_cast<std::size_t>(y) * aw;
+      Rgba8* r = out + static_cast<std::size_t>(ay + y) * sw + ax;
+      for (int x = 0; x < aw; ++x) {
+        if (a[x].a == 0) continue;
+        const bool under = r[x].a != 0;
+        r[x] = a[x];
+        if (under) r[x].a = 0;
       }
-      break;
-  }
-  result->apply();
-  return result;
+    }
+  });
 }
 
 TexturePtr TextureUtility::Stroke(const TextureImage& _source, std::int32_t _thickness, Rgba _color,
                                   BlendMode _blendMode) {
   const int w = _source.width(), h = _source.height();
-  auto result = makeTexture(w, h);
-  if (!result) return nullptr;
   // The scan reads what it has just blended, so it keeps the rule's order: columns, rows, steps.
   PixelArray P = _source.getPixels();
   auto alpha = [&](int x, int y) { return P[static_cast<std::size_t>(y) * w + x].a; };
@@ -1151,9 +1239,9 @@ TexturePtr TextureUtility::Stroke(const TextureImage& _source, std::int32_t _thi
       }
     }
   }
-  std::transform(P.begin(), P.end(), result->data(), storePixel);
-  result->apply();
-  return result;
+  return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
+    appendGenerated(out, P.size(), [&](std::ptrdiff_t i) { return storePixel(P[static_cast<std::size_t>(i)]); });
+  });
 }
 
 Rgba TextureUtility::BlendColors(Rgba _color1, Rgba _color2, BlendMode _blendMode) {
