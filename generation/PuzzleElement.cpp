@@ -41,9 +41,21 @@ struct PuzzleElement::MaskCache::Mask {
       row.first = runs.size();
       int c = 0;
       while (c < width) {
-        const int k = kind(m[c]);
+        const float v = m[c];
+        const int k = kind(v);
         int end = c + 1;
-        while (end < width && kind(m[end]) == k) ++end;
+        if (k != 2) {
+          // Full and empty stretches are long: compare eight values at a time.
+          while (end + 8 <= width) {
+            bool same = true;
+            for (int n = 0; n < 8; ++n) same &= m[end + n] == v;
+            if (!same) break;
+            end += 8;
+          }
+          while (end < width && m[end] == v) ++end;
+        } else {
+          while (end < width && kind(m[end]) == 2) ++end;
+        }
         if (k != 0) runs.push_back(Run{c, end, k == 2});
         c = end;
       }
@@ -56,6 +68,26 @@ struct PuzzleElement::MaskCache::Mask {
 namespace {
 
 int truncated(float v) { return static_cast<int>(v); }
+
+/// ⌊(start + k) · num / den⌋ for k = 0, 1, 2, … (start ≥ 0), one step at a time without dividing.
+class UnitWalk {
+ public:
+  UnitWalk(long long start, long long num, long long den)
+      : q_(start * num / den), r_(start * num % den), stepQ_(num / den), stepR_(num % den), den_(den) {}
+  int next() {
+    const long long v = q_;
+    q_ += stepQ_;
+    r_ += stepR_;
+    if (r_ >= den_) {
+      ++q_;
+      r_ -= den_;
+    }
+    return static_cast<int>(v);
+  }
+
+ private:
+  long long q_, r_, stepQ_, stepR_, den_;
+};
 
 int maskKey(int top, int left, int bottom, int right) {
   return (((top + 1) * 3 + (left + 1)) * 3 + (bottom + 1)) * 3 + (right + 1);
@@ -215,35 +247,50 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
     return v;
   }();
 
-  // This piece's stretch of units over pixels: the mask column of each block column, and the first block
-  // column of each mask column (mask columns [c0, c1) cover block columns [firstColumn[c0], firstColumn[c1])).
+  // This piece's stretch of units over pixels, walked without a division per step: the mask column of
+  // each block column, the first block column of each mask column (mask columns [c0, c1) cover block
+  // columns [firstColumn[c0], firstColumn[c1])) and the mask row of each block row.
   std::vector<int> maskColumn(static_cast<std::size_t>(w));
-  for (int j = 0; j < w; ++j) maskColumn[static_cast<std::size_t>(j)] = _units.columnUnit(b.x + j) - unitLeft;
+  {
+    UnitWalk walk(b.x, static_cast<long long>(_units.cols) * _units.baseSize, _units.width);
+    for (int j = 0; j < w; ++j) maskColumn[static_cast<std::size_t>(j)] = walk.next() - unitLeft;
+  }
   std::vector<int> firstColumn(static_cast<std::size_t>(maskWidth) + 1);
-  for (int c = 0; c <= maskWidth; ++c)
-    firstColumn[static_cast<std::size_t>(c)] = _units.firstColumn(unitLeft + c) - b.x;
+  for (int c = 0, j = 0; c <= maskWidth; ++c) {
+    while (j < w && maskColumn[static_cast<std::size_t>(j)] < c) ++j;
+    firstColumn[static_cast<std::size_t>(c)] = j;
+  }
+  std::vector<int> maskRow(static_cast<std::size_t>(h));
+  {
+    // Texture rows and mask rows count from the bottom, units from the top: walk down from the top row.
+    UnitWalk walk(_units.height - (b.y + h), static_cast<long long>(_units.rows) * _units.baseSize, _units.height);
+    for (int i = h - 1; i >= 0; --i) {
+      const int fromTop = walk.next() - unitTop;
+      assert(fromTop >= 0 && fromTop < maskHeight);
+      maskRow[static_cast<std::size_t>(i)] = maskHeight - 1 - fromTop;
+    }
+  }
 
   mask->findRuns();
   const std::vector<float>& m = mask->values;
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
-  std::vector<Rgba8> pixels;
-  pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // Filled here and handed to the texture as it is. Growing it row by row instead would skip the clearing,
+  // but copies pixel by pixel (Rgba8 is not a trivial type) and measures slower than clearing the whole
+  // piece and copying each row in one go.
+  std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int i = 0; i < h; ++i) {
     const int pictureRow = b.y + i;
-    // Texture rows and mask rows count from the bottom, units from the top.
-    const int fromTop = _units.rowUnit(_units.height - 1 - pictureRow) - unitTop;
-    assert(fromTop >= 0 && fromTop < maskHeight);
-    const int maskRow = maskHeight - 1 - fromTop;
+    const std::size_t r = static_cast<std::size_t>(maskRow[static_cast<std::size_t>(i)]);
     // Colours pass unchanged (a byte read as a float and written back is the same byte), and so does the
     // alpha wherever the coverage is 1: the row is copied whole, then uncovered runs lose their alpha and
     // only the soft edges need the float product.
     const Rgba8* src = _picture.data() + static_cast<std::size_t>(pictureRow) * pictureWidth + b.x;
-    pixels.insert(pixels.end(), src, src + w);
     Rgba8* dst = pixels.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
-    const MaskCache::Mask::RowRuns& row = mask->rows[static_cast<std::size_t>(maskRow)];
-    const float* cover = m.data() + static_cast<std::size_t>(maskRow) * static_cast<std::size_t>(maskWidth);
-    for (std::size_t r = 0; r < row.count; ++r) {
-      const MaskCache::Mask::Run& run = mask->runs[row.first + r];
+    std::memcpy(static_cast<void*>(dst), src, static_cast<std::size_t>(w) * sizeof(Rgba8));
+    const MaskCache::Mask::RowRuns& row = mask->rows[r];
+    const float* cover = m.data() + r * static_cast<std::size_t>(maskWidth);
+    for (std::size_t n = 0; n < row.count; ++n) {
+      const MaskCache::Mask::Run& run = mask->runs[row.first + n];
       const int begin = firstColumn[static_cast<std::size_t>(run.begin)];
       const int end = firstColumn[static_cast<std::size_t>(run.end)];
       if (!run.partial) {
