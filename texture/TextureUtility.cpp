@@ -1129,22 +1129,36 @@ TexturePtr TextureUtility::Rotate(const TextureImage& _source, float _angle) {
     cdx[x] = c * dx;
     sdx[x] = s * dx;
   }
-  std::vector<int> sx(static_cast<std::size_t>(w)), sy(static_cast<std::size_t>(w));
+  // The result is made a strip of rows at a time, in square blocks across the strip, so that the source
+  // pixels one block reads lie close together (a whole result row reads along a slanted line through the
+  // picture, a new source row every few pixels); each finished strip is appended.
+  constexpr int kRows = 64, kColumns = 64;
+  std::vector<int> sx(kColumns), sy(kColumns);
   const Rgba8* src = _source.data();
+  const std::size_t width = static_cast<std::size_t>(w);
   return buildTexture(w, h, [&](std::vector<Rgba8>& out) {
-    for (int y = 0; y < h; ++y) {
-      const float dy = static_cast<float>(y - cy);
-      const float sdy = s * dy, cdy = c * dy;
-      for (int x = 0; x < w; ++x) {
-        sx[x] = ceilToInt((cdx[x] + sdy) + cxf);
-        sy[x] = ceilToInt((cdy - sdx[x]) + cyf);
+    std::vector<Rgba8> strip(static_cast<std::size_t>(std::min(kRows, h)) * width);
+    for (int y0 = 0; y0 < h; y0 += kRows) {
+      const int rows = std::min(kRows, h - y0);
+      for (int x0 = 0; x0 < w; x0 += kColumns) {
+        const int columns = std::min(kColumns, w - x0);
+        for (int y = y0; y < y0 + rows; ++y) {
+          const float dy = static_cast<float>(y - cy);
+          const float sdy = s * dy, cdy = c * dy;
+          for (int x = 0; x < columns; ++x) {
+            sx[x] = ceilToInt((cdx[x0 + x] + sdy) + cxf);
+            sy[x] = ceilToInt((cdy - sdx[x0 + x]) + cyf);
+          }
+          Rgba8* to = strip.data() + static_cast<std::size_t>(y - y0) * width + x0;
+          for (int x = 0; x < columns; ++x) {
+            const unsigned ux = static_cast<unsigned>(sx[x]), uy = static_cast<unsigned>(sy[x]);
+            to[x] = (ux < static_cast<unsigned>(w) && uy < static_cast<unsigned>(h))
+                        ? src[static_cast<std::size_t>(uy) * w + ux]
+                        : Rgba8{};
+          }
+        }
       }
-      appendGenerated(out, static_cast<std::size_t>(w), [&](std::ptrdiff_t x) {
-        const unsigned ux = static_cast<unsigned>(sx[x]), uy = static_cast<unsigned>(sy[x]);
-        return (ux < static_cast<unsigned>(w) && uy < static_cast<unsigned>(h))
-                   ? src[static_cast<std::size_t>(uy) * w + ux]
-                   : Rgba8{};
-      });
+      appendRange(out, strip.data(), static_cast<std::size_t>(rows) * width);
     }
   });
 }

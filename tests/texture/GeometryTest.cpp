@@ -186,8 +186,10 @@ TEST(Rotate, ZeroIsExactAndHalfTurnPivotsOffCentre) {
 
 TEST(Rotate, MatchesTheFloatRuleAtManyAngles) {
   auto src = randomTexture(33, 20, 9);
+  auto wide = randomTexture(300, 21, 11);  // wider than the blocks the fast path works in
   for (float angle : {0.0f, 1.0f, 30.0f, 45.0f, 90.0f, 133.7f, 180.0f, -60.0f, 270.0f, 725.0f}) {
     EXPECT_EQ(TU::Rotate(*src, angle)->pixels32(), testing::ref::Rotate(*src, angle)->pixels32()) << angle;
+    EXPECT_EQ(TU::Rotate(*wide, angle)->pixels32(), testing::ref::Rotate(*wide, angle)->pixels32()) << angle;
   }
   auto odd = randomTexture(1, 7, 10);
   EXPECT_EQ(TU::Rotate(*odd, 45)->pixels32(), testing::ref::Rotate(*odd, 45)->pixels32());
