@@ -18,13 +18,14 @@ struct PuzzleElement::MaskCache::Mask {
   // units over pixels is worked out per piece.
   struct Run {
     int begin = 0, end = 0;  ///< mask columns [begin, end)
-    bool partial = false;    ///< false: coverage 0 throughout
+    int values = -1;         ///< first of its coverage values in `partial`; −1 when uncovered throughout
   };
   struct RowRuns {
     std::size_t first = 0, count = 0;
   };
   mutable std::vector<RowRuns> rows;
   mutable std::vector<Run> runs;
+  mutable std::vector<float> partial;  ///< the soft edges' values side by side, close at hand while cutting
 
   void findRuns() const {
     if (!rows.empty() || height == 0) return;
@@ -56,7 +57,11 @@ struct PuzzleElement::MaskCache::Mask {
         } else {
           while (end < width && kind(m[end]) == 2) ++end;
         }
-        if (k != 0) runs.push_back(Run{c, end, k == 2});
+        if (k == 1) runs.push_back(Run{c, end, -1});
+        if (k == 2) {
+          runs.push_back(Run{c, end, static_cast<int>(partial.size())});
+          partial.insert(partial.end(), m + c, m + end);
+        }
         c = end;
       }
       row.count = runs.size() - row.first;
@@ -250,50 +255,50 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
   // This piece's stretch of units over pixels, walked without a division per step: the mask column of
   // each block column, the first block column of each mask column (mask columns [c0, c1) cover block
   // columns [firstColumn[c0], firstColumn[c1])) and the mask row of each block row.
-  std::vector<int> maskColumn(static_cast<std::size_t>(w));
+  std::vector<int> scratch(static_cast<std::size_t>(w) + static_cast<std::size_t>(maskWidth) + 1 +
+                           static_cast<std::size_t>(h));
+  int* const maskColumn = scratch.data();
+  int* const firstColumn = maskColumn + w;
+  int* const maskRow = firstColumn + maskWidth + 1;
   {
     UnitWalk walk(b.x, static_cast<long long>(_units.cols) * _units.baseSize, _units.width);
-    for (int j = 0; j < w; ++j) maskColumn[static_cast<std::size_t>(j)] = walk.next() - unitLeft;
+    for (int j = 0; j < w; ++j) maskColumn[j] = walk.next() - unitLeft;
   }
-  std::vector<int> firstColumn(static_cast<std::size_t>(maskWidth) + 1);
   for (int c = 0, j = 0; c <= maskWidth; ++c) {
-    while (j < w && maskColumn[static_cast<std::size_t>(j)] < c) ++j;
-    firstColumn[static_cast<std::size_t>(c)] = j;
+    while (j < w && maskColumn[j] < c) ++j;
+    firstColumn[c] = j;
   }
-  std::vector<int> maskRow(static_cast<std::size_t>(h));
   {
     // Texture rows and mask rows count from the bottom, units from the top: walk down from the top row.
     UnitWalk walk(_units.height - (b.y + h), static_cast<long long>(_units.rows) * _units.baseSize, _units.height);
     for (int i = h - 1; i >= 0; --i) {
       const int fromTop = walk.next() - unitTop;
       assert(fromTop >= 0 && fromTop < maskHeight);
-      maskRow[static_cast<std::size_t>(i)] = maskHeight - 1 - fromTop;
+      maskRow[i] = maskHeight - 1 - fromTop;
     }
   }
 
   mask->findRuns();
-  const std::vector<float>& m = mask->values;
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
-  // Filled here and handed to the texture as it is. Growing it row by row instead would skip the clearing,
-  // but copies pixel by pixel (Rgba8 is not a trivial type) and measures slower than clearing the whole
-  // piece and copying each row in one go.
-  std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // Grown row by row and handed to the texture as it is: the piece's memory is written once, never cleared
+  // first.
+  std::vector<Rgba8> pixels;
+  pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int i = 0; i < h; ++i) {
     const int pictureRow = b.y + i;
-    const std::size_t r = static_cast<std::size_t>(maskRow[static_cast<std::size_t>(i)]);
+    const std::size_t r = static_cast<std::size_t>(maskRow[i]);
     // Colours pass unchanged (a byte read as a float and written back is the same byte), and so does the
     // alpha wherever the coverage is 1: the row is copied whole, then uncovered runs lose their alpha and
     // only the soft edges need the float product.
     const Rgba8* src = _picture.data() + static_cast<std::size_t>(pictureRow) * pictureWidth + b.x;
+    pixels.insert(pixels.end(), src, src + w);
     Rgba8* dst = pixels.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
-    std::memcpy(static_cast<void*>(dst), src, static_cast<std::size_t>(w) * sizeof(Rgba8));
     const MaskCache::Mask::RowRuns& row = mask->rows[r];
-    const float* cover = m.data() + r * static_cast<std::size_t>(maskWidth);
     for (std::size_t n = 0; n < row.count; ++n) {
       const MaskCache::Mask::Run& run = mask->runs[row.first + n];
-      const int begin = firstColumn[static_cast<std::size_t>(run.begin)];
-      const int end = firstColumn[static_cast<std::size_t>(run.end)];
-      if (!run.partial) {
+      const int begin = firstColumn[run.begin];
+      const int end = firstColumn[run.end];
+      if (run.values < 0) {
         for (int j = begin; j < end; ++j) {
           std::uint32_t v;
           std::memcpy(&v, dst + j, sizeof v);
@@ -301,8 +306,8 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
           std::memcpy(static_cast<void*>(dst + j), &v, sizeof v);
         }
       } else {
-        for (int j = begin; j < end; ++j)
-          dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[maskColumn[static_cast<std::size_t>(j)]]);
+        const float* cover = mask->partial.data() + run.values - run.begin;
+        for (int j = begin; j < end; ++j) dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[maskColumn[j]]);
       }
     }
   }
