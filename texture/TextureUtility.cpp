@@ -596,67 +596,135 @@ RectF contentBounds(const TextureImage& src, F content) {
           static_cast<float>(top - bottom + 1)};
 }
 
-// --- Four pixels at once, one channel a vector (for the operations that mix channels) ---
+// --- Several pixels at once, one channel a vector (for the operations that mix channels) ---
+//
+// Written once for any lane count: four lanes on every processor, eight in the wide kernels. The helpers
+// are always inlined, so that the eight-lane forms are only ever compiled inside a wide-vector function.
+// Casts between vectors of one size keep the bits.
 
 typedef std::uint32_t U4 __attribute__((vector_size(16)));
 
-inline F4 select(I4 mask, F4 a, F4 b) {
-  return std::bit_cast<F4>((std::bit_cast<I4>(a) & mask) | (std::bit_cast<I4>(b) & ~mask));
+template <class F>
+struct LanesOf;
+template <>
+struct LanesOf<F4> {
+  using I = I4;
+  using U = U4;
+};
+
+#define TESS_LANES __attribute__((always_inline)) inline
+#if defined(__GNUC__) && !defined(__clang__)
+// Eight-lane values passed between these helpers never cross a call (always inlined, internal to this file),
+// so the calling convention the compiler warns about never applies. It reports them after the end of the
+// file, so the warning stays off from here on.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <class F>
+TESS_LANES F select(typename LanesOf<F>::I mask, F a, F b) {
+  using I = typename LanesOf<F>::I;
+  return (F)(((I)a & mask) | ((I)b & ~mask));
 }
-inline F4 splat(float v) { return F4{v, v, v, v}; }
+template <class F>
+TESS_LANES F splat(float v) {
+  return F{} + v;
+}
 // std::min and std::max exactly: (b < a) ? b : a and (a < b) ? b : a.
-inline F4 vmin(F4 a, F4 b) { return select(b < a, b, a); }
-inline F4 vmax(F4 a, F4 b) { return select(a < b, b, a); }
+template <class F>
+TESS_LANES F vmin(F a, F b) {
+  return select<F>(b < a, b, a);
+}
+template <class F>
+TESS_LANES F vmax(F a, F b) {
+  return select<F>(a < b, b, a);
+}
 
 // floor, lane by lane, for every float: values of 2^23 or more are whole already (and infinities and
 // not-a-number pass through as floor passes them).
-inline F4 vfloor(F4 x) {
-  const I4 small = (x < splat(8388608.0f)) & (x > splat(-8388608.0f));
-  const F4 safe = select(small, x, splat(0));
-  const F4 t = __builtin_convertvector(__builtin_convertvector(safe, I4), F4);
-  const F4 down = select(t > safe, t - splat(1), t);
-  return select(small, down, x);
+template <class F>
+TESS_LANES F vfloor(F x) {
+  using I = typename LanesOf<F>::I;
+  const I small = (x < splat<F>(8388608.0f)) & (x > splat<F>(-8388608.0f));
+  const F safe = select<F>(small, x, splat<F>(0));
+  const F t = __builtin_convertvector(__builtin_convertvector(safe, I), F);
+  const F down = select<F>(t > safe, t - splat<F>(1), t);
+  return select<F>(small, down, x);
 }
 
-// The byte store of four channels; not-a-number gives 0, as the scalar store does on this hardware.
-inline U4 storeChannel(F4 c) {
-  c = select(c < splat(0), splat(0), select(c > splat(1), splat(1), c));
-  c = select(c == c, c, splat(0));
-  return std::bit_cast<U4>(__builtin_convertvector(c * 255.0f + 0.5f, I4));
+// The byte store of the channels; not-a-number gives 0, as the scalar store does on this hardware.
+template <class F>
+TESS_LANES typename LanesOf<F>::U storeChannel(F c) {
+  using I = typename LanesOf<F>::I;
+  c = select<F>(c < splat<F>(0), splat<F>(0), select<F>(c > splat<F>(1), splat<F>(1), c));
+  c = select<F>(c == c, c, splat<F>(0));
+  return (typename LanesOf<F>::U) __builtin_convertvector(c * 255.0f + 0.5f, I);
 }
 
-inline F4 channel(U4 px, int shift) {
-  return __builtin_convertvector(std::bit_cast<I4>((px >> shift) & 255u), F4) * kByteToFloat;
+template <class F>
+TESS_LANES F channel(typename LanesOf<F>::U px, int shift) {
+  using I = typename LanesOf<F>::I;
+  return __builtin_convertvector((I)((px >> shift) & 255u), F) * kByteToFloat;
 }
 
-// ChangeHSB of four stored pixels: ColorToHSBA, the offsets, HSBAtoColor, in the scalar rules' arithmetic
-// with every branch taken and the lanes' own results selected.
-inline U4 changeHsb4(U4 px, float dh, float ds, float dv) {
-  const F4 r = channel(px, 0), g = channel(px, 8), b = channel(px, 16);
-  const F4 mn = vmin(vmin(r, g), b), mx = vmax(vmax(r, g), b), d = mx - mn;
-  const I4 isR = mx == r, isG = ~isR & (mx == g), gb = g >= b;
-  const F4 num = select(isR, g - b, select(isG, b - r, r - g));
-  const F4 base = select(isR, select(gb, splat(0), splat(360)), select(isG, splat(120), splat(240)));
-  F4 hue = num * 60 / d + base;
-  hue = select(isR & gb & (d == 0), splat(0), hue);
-  const F4 h = hue / 360 + dh;
-  const F4 sat = select(mx == 0, splat(0), 1 - mn / mx) + ds;
-  const F4 v = mx + dv;
+// ChangeHSB of stored pixels, one a lane: ColorToHSBA, the offsets, HSBAtoColor, in the scalar rules'
+// arithmetic with every branch taken and the lanes' own results selected.
+template <class F>
+TESS_LANES typename LanesOf<F>::U changeHsbLanes(typename LanesOf<F>::U px, float dh, float ds, float dv) {
+  using I = typename LanesOf<F>::I;
+  const F r = channel<F>(px, 0), g = channel<F>(px, 8), b = channel<F>(px, 16);
+  const F mn = vmin<F>(vmin<F>(r, g), b), mx = vmax<F>(vmax<F>(r, g), b), d = mx - mn;
+  const I isR = mx == r, isG = ~isR & (mx == g), gb = g >= b;
+  const F num = select<F>(isR, g - b, select<F>(isG, b - r, r - g));
+  const F base =
+      select<F>(isR, select<F>(gb, splat<F>(0), splat<F>(360)), select<F>(isG, splat<F>(120), splat<F>(240)));
+  F hue = num * 60 / d + base;
+  hue = select<F>(isR & gb & (d == 0), splat<F>(0), hue);
+  const F h = hue / 360 + dh;
+  const F sat = select<F>(mx == 0, splat<F>(0), 1 - mn / mx) + ds;
+  const F v = mx + dv;
 
-  const F4 h6 = h * 360 / 60;
-  const F4 whole = vfloor(h6);
-  const F4 f = h6 - whole;
-  const F4 p = (1 - sat) * v, q = (1 - sat * f) * v, t = (1 - sat * (1 - f)) * v;
-  const I4 e1 = whole == 1, e2 = whole == 2, e3 = whole == 3, e4 = whole == 4, e5 = whole == 5;
-  F4 R = select(e1, q, select(e2, p, select(e3, p, select(e4, t, v))));
-  F4 G = select(e1, v, select(e2, v, select(e3, q, select(e4, p, select(e5, p, t)))));
-  F4 B = select(e1, p, select(e2, t, select(e3, v, select(e4, v, select(e5, q, p)))));
-  const I4 grey = ~(sat > 0);
-  R = select(grey, v, R);
-  G = select(grey, v, G);
-  B = select(grey, v, B);
-  return storeChannel(R) | (storeChannel(G) << 8) | (storeChannel(B) << 16) | (px & 0xff000000u);
+  const F h6 = h * 360 / 60;
+  const F whole = vfloor<F>(h6);
+  const F f = h6 - whole;
+  const F p = (1 - sat) * v, q = (1 - sat * f) * v, t = (1 - sat * (1 - f)) * v;
+  const I e1 = whole == 1, e2 = whole == 2, e3 = whole == 3, e4 = whole == 4, e5 = whole == 5;
+  F R = select<F>(e1, q, select<F>(e2, p, select<F>(e3, p, select<F>(e4, t, v))));
+  F G = select<F>(e1, v, select<F>(e2, v, select<F>(e3, q, select<F>(e4, p, select<F>(e5, p, t)))));
+  F B = select<F>(e1, p, select<F>(e2, t, select<F>(e3, v, select<F>(e4, v, select<F>(e5, q, p)))));
+  const I grey = ~(sat > 0);
+  R = select<F>(grey, v, R);
+  G = select<F>(grey, v, G);
+  B = select<F>(grey, v, B);
+  return storeChannel<F>(R) | (storeChannel<F>(G) << 8) | (storeChannel<F>(B) << 16) | (px & 0xff000000u);
 }
+
+#if defined(TESS_WIDE_KERNELS) && !defined(__clang__)
+// (clang refuses to hand eight-lane values to the helpers, which lack the wide target, even inlined.)
+#define TESS_WIDE_HSB 1
+typedef float F8 __attribute__((vector_size(32)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
+typedef std::uint32_t U8 __attribute__((vector_size(32)));
+template <>
+struct LanesOf<F8> {
+  using I = I8;
+  using U = U8;
+};
+
+// ChangeHSB eight pixels at a time, as many as whole groups of eight allow; returns how many it did.
+__attribute__((target("avx2"))) std::size_t changeHsbWide(const Rgba8* in, std::size_t count, Rgba8* to, float dh,
+                                                          float ds, float dv) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    U8 px;
+    std::memcpy(&px, in + i, sizeof px);
+    px = changeHsbLanes<F8>(px, dh, ds, dv);
+    std::memcpy(static_cast<void*>(to + i), &px, sizeof px);
+  }
+  return i;
+}
+#endif
+
+#undef TESS_LANES
 
 }  // namespace
 
@@ -853,17 +921,23 @@ TexturePtr TextureUtility::ChangeHSB(const TextureImage& _source, float _hue, fl
   const Rgba8* in = _source.data();
   const std::size_t n = _source.pixelCount();
   return buildTexture(_source.width(), _source.height(), [&](std::vector<Rgba8>& out) {
-    // Four pixels at a time into a small buffer that stays in cache, appended a chunk at a time.
+  // Eight or four pixels at a time into a small buffer that stays in cache, appended a chunk at a time.
+#ifdef TESS_WIDE_HSB
+    const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
+#endif
     constexpr std::size_t kChunk = 1024;
     std::array<Rgba8, kChunk> chunk;
     for (std::size_t first = 0; first < n; first += kChunk) {
       const std::size_t count = std::min(kChunk, n - first);
       const Rgba8* from = in + first;
       std::size_t i = 0;
+#ifdef TESS_WIDE_HSB
+      if (wide) i = changeHsbWide(from, count, chunk.data(), _hue, _saturation, _brightness);
+#endif
       for (; i + 4 <= count; i += 4) {
         U4 px;
         std::memcpy(&px, from + i, sizeof px);
-        px = changeHsb4(px, _hue, _saturation, _brightness);
+        px = changeHsbLanes<F4>(px, _hue, _saturation, _brightness);
         std::memcpy(static_cast<void*>(chunk.data() + i), &px, sizeof px);
       }
       for (; i < count; ++i)

@@ -1,6 +1,7 @@
 #include "texture/TextureUtility.h"
 
 #include "texture/Reference.h"
+#include "texture/detail/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -267,12 +268,18 @@ TEST(ColourAdjustments, ChangeHsbTextureMatchesTheFloatRulesForManyOffsets) {
   const float offsets[][3] = {{0, 0, 0},      {0.3f, -0.2f, 0.1f}, {1.5f, 0, 0},      {-0.7f, 0.5f, -0.2f},
                               {0, -1, 0},     {0.2f, 2, 1.5f},     {-3.25f, 0.1f, 0}, {0.999f, -0.5f, -1},
                               {5e8f, 0.3f, 0}};
-  for (const auto& o : offsets) {
-    auto fast = TU::ChangeHSB(*src, o[0], o[1], o[2]);
-    auto slow =
-        testing::ref::mapTexture(*src, [&](Rgba p) { return TU::ChangeHSB(PixelArray{p}, o[0], o[1], o[2])[0]; });
-    EXPECT_EQ(fast->pixels32(), slow->pixels32()) << o[0] << ", " << o[1] << ", " << o[2];
+  // Both the wide-vector kernel (where the processor has it) and the baseline one.
+  for (bool wide : {true, false}) {
+    detail::wideVectorKernels() = wide;
+    for (const auto& o : offsets) {
+      auto fast = TU::ChangeHSB(*src, o[0], o[1], o[2]);
+      auto slow =
+          testing::ref::mapTexture(*src, [&](Rgba p) { return TU::ChangeHSB(PixelArray{p}, o[0], o[1], o[2])[0]; });
+      EXPECT_EQ(fast->pixels32(), slow->pixels32())
+          << o[0] << ", " << o[1] << ", " << o[2] << (wide ? " wide" : " baseline");
+    }
   }
+  detail::wideVectorKernels() = true;
 }
 
 TEST(ColourAdjustments, GreyTableMatchesTheFloatMeanForEveryColour) {
