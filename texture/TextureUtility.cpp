@@ -128,7 +128,7 @@ class Generated {
   difference_type i_;
 };
 
-// Appends f(0) … f(n − 1) to `v`, which must have room for them.
+// Appends f(0) … f(n − 1) to `v` (reserved beforehand, so that nothing is moved).
 template <class T, class F>
 void appendGenerated(std::vector<T>& v, std::size_t n, const F& f) {
   const auto count = static_cast<std::ptrdiff_t>(n);
