@@ -3,7 +3,8 @@
 //
 // Counters: tess_ms and opencv_ms are the mean times per call, ratio = tess_ms / opencv_ms. Every result
 // is a newly made image on both sides, as the toolbox's operations return new images; create_ms is what
-// making an empty texture of the result's size costs by itself (the engine fills it with transparent black).
+// making an empty texture of the result's size costs by itself (the engine fills it with transparent black;
+// the toolbox's operations build their results without that fill).
 
 #include "texture/TextureUtility.h"
 
@@ -57,7 +58,7 @@ void compare(benchmark::State& state, Ours ours, Theirs theirs) {
     tessSeconds += a;
     cvSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(a);
-    // The floor that every new texture costs here: the engine makes it filled with transparent black.
+    // What a texture made empty costs here: the engine fills it with transparent black.
     mine.reset();
     const auto t3 = Clock::now();
     auto blank = tess::TextureImage::create(other.cols, other.rows);
