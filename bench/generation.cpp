@@ -123,7 +123,7 @@ void Generate(benchmark::State& state) {
   // within a rounding of their own).
   Random random;
   random.seed(s.host.engine().clock().millisecond());
-  const test::LiteralPuzzle plain =
+  const test::ReferencePuzzle plain =
       test::seamCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
   bool same = plain.grid.size() == s.gen.grid().size();
   for (std::size_t i = 0; same && i < plain.grid.size(); ++i) {
@@ -145,7 +145,7 @@ void FloatCut(benchmark::State& state) {
     state.ResumeTiming();
     Random random;
     random.seed(0);
-    test::LiteralPuzzle plain =
+    test::ReferencePuzzle plain =
         test::seamCut(*s.picture, *s.gen.subElement, s.gen.cols, s.gen.rows, s.gen.elementBaseSize, random);
     benchmark::DoNotOptimize(plain.grid.data());
     state.PauseTiming();

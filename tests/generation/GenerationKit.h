@@ -54,7 +54,7 @@ inline TexturePtr randomPicture(int w, int h, const std::string& name, unsigned 
   return t;
 }
 
-struct LiteralPuzzle {
+struct ReferencePuzzle {
   std::vector<PuzzleElement> grid;  ///< row by row from the top row
   Vec2 ratio;
 };
@@ -62,9 +62,9 @@ struct LiteralPuzzle {
 /// The grid of elements the generator makes, sides drawn from `random` (which the caller seeds as the
 /// generator would) in the generator's order; `cutPiece(element, x, y)` gives each its texture and pivot.
 template <typename CutPiece>
-LiteralPuzzle elementGrid(const TextureImage& picture, const TextureImage& knob, int C, int R, int B, Random& random,
-                          CutPiece cutPiece) {
-  LiteralPuzzle out;
+ReferencePuzzle elementGrid(const TextureImage& picture, const TextureImage& knob, int C, int R, int B, Random& random,
+                            CutPiece cutPiece) {
+  ReferencePuzzle out;
   out.ratio = {static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B),
                static_cast<float>(picture.height()) / static_cast<float>(R) / static_cast<float>(B)};
   const PixelArray topPixels = knob.getPixels();
@@ -87,8 +87,8 @@ LiteralPuzzle elementGrid(const TextureImage& picture, const TextureImage& knob,
 /// and turned as float pixels, one mask built per cell, each block starting at the truncated
 /// (x · B − ox) · rx, rx · maskWidth wide, read as float pixels and masked by `ApplyMask`. Where one
 /// element unit is a whole number of pixels, this is the exact cut.
-inline LiteralPuzzle literalCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
-                                Random& random) {
+inline ReferencePuzzle literalCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
+                                  Random& random) {
   const float H = static_cast<float>(picture.height());
   const float rx = static_cast<float>(picture.width()) / static_cast<float>(C) / static_cast<float>(B);
   const float ry = H / static_cast<float>(R) / static_cast<float>(B);
@@ -161,8 +161,8 @@ inline SeamPiece seamPiece(const TextureImage& picture, const PuzzleElement& e, 
 }
 
 /// The whole cut by `seamPiece`, sides drawn as the generator draws them.
-inline LiteralPuzzle seamCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
-                             Random& random) {
+inline ReferencePuzzle seamCut(const TextureImage& picture, const TextureImage& knob, int C, int R, int B,
+                               Random& random) {
   return elementGrid(picture, knob, C, R, B, random, [&](PuzzleElement& e, int x, int y) {
     SeamPiece piece = seamPiece(picture, e, C, R, B, x, y);
     e.texture = piece.texture;

@@ -269,10 +269,10 @@ TEST_F(Generator, PiecesHaveTheBytesOfThePlainFloatCut) {
     Random seamDraws, literalDraws;
     seamDraws.seed(321);
     literalDraws.seed(321);
-    const test::LiteralPuzzle plain = test::seamCut(*picture, *gen.subElement, c.cols, c.rows, c.base, seamDraws);
-    const test::LiteralPuzzle literal =
+    const test::ReferencePuzzle plain = test::seamCut(*picture, *gen.subElement, c.cols, c.rows, c.base, seamDraws);
+    const test::ReferencePuzzle literal =
         c.wholeRatio ? test::literalCut(*picture, *gen.subElement, c.cols, c.rows, c.base, literalDraws)
-                     : test::LiteralPuzzle{};
+                     : test::ReferencePuzzle{};
     ASSERT_EQ(gen.grid().size(), plain.grid.size());
     for (std::size_t i = 0; i < plain.grid.size(); ++i) {
       SCOPED_TRACE("piece " + std::to_string(i));
