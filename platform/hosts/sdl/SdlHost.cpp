@@ -38,6 +38,17 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
     return;
   }
   sdlStarted_ = true;
+  if (!options_.offscreen) {
+    // Without a display the window system quietly falls back to drawing nowhere; a player would see a
+    // game that runs but shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy") {
+      log.error("No display was found: the game opens a window and needs a desktop session (or run it with "
+                "--offscreen --script FILE to play a script without one)");
+      return;
+    }
+  }
   if (TTF_WasInit() == 0 && TTF_Init() != 0) log.warning(std::string("No UI text: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
