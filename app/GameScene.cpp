@@ -22,30 +22,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#ifndef TESSARINE_ASSETS_SOURCE
-#define TESSARINE_ASSETS_SOURCE "app/assets"
-#endif
-#ifndef TESSARINE_ASSETS_BUILD
-#define TESSARINE_ASSETS_BUILD "assets"
-#endif
-
 namespace tess::app {
-
-// ---- Assets ----------------------------------------------------------------------------------------
-
-Assets Assets::locate() {
-  Assets a;
-  a.sourceDir = TESSARINE_ASSETS_SOURCE;
-  a.buildDir = TESSARINE_ASSETS_BUILD;
-  if (const char* env = std::getenv("TESSARINE_ASSETS"); env && *env) a.buildDir = env;
-  return a;
-}
-
-std::vector<Assets::Picture> Assets::pictures() const {
-  return {{"Hills at dusk", buildDir / "pictures" / "hills.png"},
-          {"Mosaic", buildDir / "pictures" / "mosaic.png"},
-          {"Meadow", buildDir / "pictures" / "meadow.png"}};
-}
 
 std::string toAddress(const std::string& s) {
   for (const char* scheme : {"http://", "https://", "file://"})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Assets.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/TextureImage.h"
@@ -23,23 +24,6 @@ class UIText;
 }  // namespace tess
 
 namespace tess::app {
-
-/// Where the game's files are: the knob shape and sources list beside the code, the painted pictures and
-/// synthesised sounds in the build folder (the environment variable TESSARINE_ASSETS overrides that one).
-struct Assets {
-  std::filesystem::path sourceDir;
-  std::filesystem::path buildDir;
-
-  struct Picture {
-    std::string title;
-    std::filesystem::path file;
-  };
-  std::vector<Picture> pictures() const;
-  std::filesystem::path knob() const { return sourceDir / "knob.png"; }
-  std::filesystem::path sound(const std::string& name) const { return buildDir / "sounds" / (name + ".wav"); }
-
-  static Assets locate();
-};
 
 struct GameSettings {
   std::string picture;  ///< a path or an address to start straight into; empty: the picture chooser

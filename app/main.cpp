@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
-               "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n");
+               "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
+               "                 [--assets FOLDER]\n");
 }
 
 bool number(const char* s, int& out) {
@@ -29,6 +31,7 @@ bool number(const char* s, int& out) {
 int main(int argc, char** argv) {
   tess::app::GameSettings game;
   tess::sdl::SdlHostOptions host;
+  std::filesystem::path assetsFolder;
   std::string script;
   int frames = 0;
   for (int i = 1; i < argc; ++i) {
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
     } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &host.width, &host.height) == 2 &&
                host.width > 0 && host.height > 0) {
       ++i;
+    } else if (a == "--assets" && hasValue) {
+      assetsFolder = argv[++i];
     } else if (a == "--data" && hasValue) {
       host.dataRoot = argv[++i];
     } else {
@@ -63,6 +68,13 @@ int main(int argc, char** argv) {
   if (host.offscreen && script.empty() && frames == 0) {
     std::fprintf(stderr, "tessarine: --offscreen needs --script FILE or --frames N, or it would never end\n");
     return 2;
+  }
+
+  std::string notFound;
+  const auto assets = tess::app::Assets::find(tess::app::executablePath(argv[0]), assetsFolder, notFound);
+  if (!assets) {
+    std::fprintf(stderr, "tessarine: %s\n", notFound.c_str());
+    return 1;
   }
 
   tess::sdl::SdlHost sdl(host);
@@ -77,7 +89,7 @@ int main(int argc, char** argv) {
   }
   sdl.setFrameLimit(frames);
 
-  tess::app::registerGameScene(sdl.engine(), tess::app::Assets::locate(), game);
+  tess::app::registerGameScene(sdl.engine(), *assets, game);
   if (!sdl.engine().loadSceneNow("game")) return 1;
   // A dropped file or a pasted address becomes the chooser's picture.
   auto choose = [&sdl](const std::string& where) {

@@ -43,7 +43,7 @@ struct Game {
     app::GameSettings s;
     s.cols = 35;
     s.rows = 35;
-    app::registerGameScene(host->engine(), app::Assets::locate(), s);
+    app::registerGameScene(host->engine(), app::Assets::at(TESSARINE_DATA_DIR), s);
     host->engine().loadSceneNow("game");
     host->frame();
     if (auto* picker = host->engine().scene().findComponent<app::PicturePicker>()) picker->Generate();

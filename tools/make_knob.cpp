@@ -1,6 +1,6 @@
 // Draws the knob shape that puzzles cut while the game runs use for their knobs and holes, and writes it
 // as a PNG: the knob of a top side, pointing up, its alpha the coverage, its bottom row the row that
-// meets the piece. Usage: make_knob [output.png] (default app/assets/knob.png).
+// meets the piece. Usage: make_knob [output.png] (default app/data/knob.png).
 //
 // The shape is a round head on a straight neck that widens into the piece's edge through two concave
 // fillets. It leaves the outer columns empty, so the piece's edge stays straight beside the knob, and it
@@ -55,7 +55,7 @@ double coverage(int px, int py) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string out = argc > 1 ? argv[1] : "app/assets/knob.png";
+  const std::string out = argc > 1 ? argv[1] : "app/data/knob.png";
   tess::TextureImage knob(kWidth, kHeight);
   knob.name = "knob";
   for (int y = 0; y < kHeight; ++y) {  // row 0 is the bottom row, which meets the piece

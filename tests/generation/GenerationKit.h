@@ -23,7 +23,7 @@ namespace tess::test {
 
 /// The knob shape shipped with the game.
 inline TexturePtr shippedKnob() {
-  return ImageCodec::decodeFile(std::string(TESSARINE_SOURCE_DIR) + "/app/assets/knob.png").texture;
+  return ImageCodec::decodeFile(std::string(TESSARINE_SOURCE_DIR) + "/app/data/knob.png").texture;
 }
 
 /// A kw × kh knob: an ellipse standing on the bottom row, with soft (partial) edges.

@@ -15,7 +15,7 @@ using namespace testkit;
 AudioClipPtr clip(const std::string& name) {
   auto c = std::make_shared<AudioClip>();
   c->name = name;
-  c->path = app::Assets::locate().sound(name).string();
+  c->path = app::Assets::at(TESSARINE_DATA_DIR).sound(name).string();
   return c;
 }
 

@@ -38,7 +38,7 @@ class GameRun {
     s.cols = 3;
     s.rows = 3;
     s.rotation = rotation;
-    app::registerGameScene(o.engine(), app::Assets::locate(), s);
+    app::registerGameScene(o.engine(), app::Assets::at(TESSARINE_DATA_DIR), s);
     loaded = o.engine().loadSceneNow("game");
   }
 
@@ -284,7 +284,7 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   ASSERT_NE(picker, nullptr);
   // What the game does with a dropped file: the chooser takes it as its picture.
   run.o.host().onFileDropped = [picker](const std::string& file) { picker->ChooseExternal(file); };
-  const std::string file = (app::Assets::locate().buildDir / "pictures" / "mosaic.png").string();
+  const std::string file = (app::Assets::at(TESSARINE_DATA_DIR).root / "pictures" / "mosaic.png").string();
   SDL_Event e{};
   e.type = SDL_DROPFILE;
   e.drop.file = SDL_strdup(file.c_str());
