@@ -1,8 +1,13 @@
-// The game. With no arguments it opens the picture chooser; --picture PATH|URL --cols N --rows N starts
-// straight into a puzzle; --offscreen --script FILE --frames N runs without a display, driven by a
-// scripted input file, writing the screenshots it asks for.
+// The game. With no arguments it opens the build list's start scene (the splash, then the menu);
+// --picture PATH|URL --cols N --rows N starts straight into a puzzle of that picture; --offscreen
+// --script FILE --frames N runs without a display, driven by a scripted input file, writing the
+// screenshots it asks for.
 
-#include "app/GameScene.h"
+#include "app/Assets.h"
+#include "app/GameData.h"
+#include "app/GameSettings.h"
+#include "app/PicturePicker.h"
+#include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
 
 #include <charconv>
@@ -39,14 +44,19 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (a == "--picture" && hasValue) {
       game.picture = argv[++i];
+      game.given = true;
     } else if (a == "--cols" && hasValue && number(argv[i + 1], game.cols)) {
       ++i;
+      game.given = true;
     } else if (a == "--rows" && hasValue && number(argv[i + 1], game.rows)) {
       ++i;
+      game.given = true;
     } else if (a == "--rotate") {
       game.rotation = true;
+      game.given = true;
     } else if (a == "--no-shadows") {
       game.shadows = false;
+      game.given = true;
     } else if (a == "--offscreen") {
       host.offscreen = true;
     } else if (a == "--script" && hasValue) {
@@ -89,14 +99,24 @@ int main(int argc, char** argv) {
   }
   sdl.setFrameLimit(frames);
 
-  tess::app::registerGameScene(sdl.engine(), *assets, game);
-  if (!sdl.engine().loadSceneNow("game")) return 1;
-  // A dropped file or a pasted address becomes the chooser's picture.
-  auto choose = [&sdl](const std::string& where) {
-    if (auto* picker = sdl.engine().scene().findComponent<tess::app::PicturePicker>()) {
-      picker->ChooseExternal(where);
-      picker->ShowSetup();
-    }
+  tess::Engine& engine = sdl.engine();
+  if (!tess::app::GameData::open(engine, assets->root)) return 1;
+  if (game.given) {
+    if (!engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene)) return 1;
+    game.applyTo(engine.scene());
+  } else if (!engine.loadSceneNow(tess::app::GameData::startScene(engine))) {
+    return 1;
+  }
+  // A dropped file or a pasted address becomes the chooser's picture; from a menu it opens the chooser,
+  // while a level being played is left alone.
+  auto choose = [&engine](const std::string& where) {
+    auto* picker = engine.scene().findComponent<tess::app::PicturePicker>();
+    if (!picker && !engine.scene().findComponent<tess::GameController>() &&
+        engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene))
+      picker = engine.scene().findComponent<tess::app::PicturePicker>();
+    if (!picker) return;
+    picker->ChooseExternal(where);
+    picker->ShowSetup();
   };
   sdl.onFileDropped = choose;
   sdl.onTextPasted = choose;

@@ -2,7 +2,9 @@
 // surface): a 35 × 35 puzzle with shadows (2,450 sprites) and the game's UI, idle and with a piece
 // dragged across the screen. Reports the median and the 99th percentile of the frame times.
 
-#include "app/GameScene.h"
+#include "app/GameData.h"
+#include "app/GameSettings.h"
+#include "app/PicturePicker.h"
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
 #include "platform/Camera.h"
@@ -43,8 +45,9 @@ struct Game {
     app::GameSettings s;
     s.cols = 35;
     s.rows = 35;
-    app::registerGameScene(host->engine(), app::Assets::at(TESSARINE_DATA_DIR), s);
-    host->engine().loadSceneNow("game");
+    app::GameData::open(host->engine(), TESSARINE_DATA_DIR);
+    host->engine().loadSceneNow(app::GameData::kMakeYourOwnScene);
+    s.applyTo(host->engine().scene());
     host->frame();
     if (auto* picker = host->engine().scene().findComponent<app::PicturePicker>()) picker->Generate();
     host->frame();

@@ -3,7 +3,7 @@
 
 #include "OffscreenKit.h"
 
-#include "app/GameScene.h"
+#include "app/Assets.h"
 #include "platform/AudioSource.h"
 #include "platform/hosts/sdl/SdlAudio.h"
 

@@ -5,7 +5,10 @@
 
 #include "OffscreenKit.h"
 
-#include "app/GameScene.h"
+#include "app/Assets.h"
+#include "app/GameData.h"
+#include "app/GameSettings.h"
+#include "app/PicturePicker.h"
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
@@ -38,8 +41,8 @@ class GameRun {
     s.cols = 3;
     s.rows = 3;
     s.rotation = rotation;
-    app::registerGameScene(o.engine(), app::Assets::at(TESSARINE_DATA_DIR), s);
-    loaded = o.engine().loadSceneNow("game");
+    loaded = app::GameData::open(o.engine(), TESSARINE_DATA_DIR) &&
+             o.engine().loadSceneNow(app::GameData::kMakeYourOwnScene) && s.applyTo(o.scene());
   }
 
   /// Runs a script given as text; returns after its last frame.

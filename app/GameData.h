@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tess {
+class Engine;
+}
+
+namespace tess::app {
+
+/// The game's scenes in its data tree: scene files and assets under one root, the build list in
+/// scenes/build-list.json.
+class GameData {
+ public:
+  /// The scene the game opens when the build list holds it; otherwise it opens build index 0. The level
+  /// N scene stands at build index N, so the splash cannot be the first entry.
+  static constexpr const char* kStartScene = "scenes/Splash";
+  /// The chooser that makes a puzzle of any picture.
+  static constexpr const char* kMakeYourOwnScene = "scenes/MakeYourOwn";
+
+  /// Lets `engine` load the scene files under `root` and reads its build list; false, with the reason
+  /// in the log, when the build list cannot be read.
+  static bool open(Engine& engine, const std::filesystem::path& root);
+
+  /// The path of the scene to start with, or empty when the build list is empty.
+  static std::string startScene(const Engine& engine);
+};
+
+}  // namespace tess::app

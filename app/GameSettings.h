@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace tess {
+class Scene;
+}
+
+namespace tess::app {
+
+/// What the command line asks of the "Make your own" scene: a picture to start straight into, the grid,
+/// shadows and turned pieces.
+struct GameSettings {
+  std::string picture;  ///< a path or an address to start straight into; empty: the chooser shows
+  int cols = 4;
+  int rows = 3;
+  bool shadows = true;
+  bool rotation = false;  ///< pieces start turned and two fingers turn them back
+  bool given = false;     ///< some setting came from the command line: open the chooser instead of the splash
+
+  /// Applies the settings to a freshly loaded chooser scene, before its first frame: the generator, the
+  /// sliders and their labels, and the picture, which is then cut as the scene starts. False when the
+  /// scene holds no chooser.
+  bool applyTo(Scene& scene) const;
+};
+
+}  // namespace tess::app

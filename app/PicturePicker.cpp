@@ -1,0 +1,132 @@
+#include "app/PicturePicker.h"
+
+#include "gameplay/GameController.h"
+#include "generation/PuzzleGenerator_Runtime.h"
+#include "generation/RuntimeGeneration.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneNode.h"
+#include "platform/UIImage.h"
+#include "platform/UIText.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace tess::app {
+
+TESS_COMPONENT(PicturePicker) {
+  t.field("front", &PicturePicker::front);
+  t.field("game", &PicturePicker::game);
+  t.field("setupPanel", &PicturePicker::setupPanel);
+  t.field("pausePanel", &PicturePicker::pausePanel);
+  t.field("winPanel", &PicturePicker::winPanel);
+  t.field("resetPanel", &PicturePicker::resetPanel);
+  t.field("sourceLabel", &PicturePicker::sourceLabel);
+  t.field("pictures", &PicturePicker::pictures);
+  t.field("titles", &PicturePicker::titles);
+  t.field("frames", &PicturePicker::frames);
+  t.field("generateAtStart", &PicturePicker::generateAtStart);
+  t.operation("Choose", &PicturePicker::Choose);
+  t.operation("ChooseExternal", &PicturePicker::ChooseExternal);
+  t.operation("Generate", &PicturePicker::Generate);
+  t.operation("ShowSetup", &PicturePicker::ShowSetup);
+  t.operation("ShowReset", &PicturePicker::ShowReset);
+}
+
+std::string PicturePicker::toAddress(const std::string& s) {
+  for (const char* scheme : {"http://", "https://", "file://"})
+    if (s.rfind(scheme, 0) == 0) return s;
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(s, ec);
+  return "file://" + (ec ? s : abs.string());
+}
+
+void PicturePicker::Choose(std::int32_t index) {
+  if (index < 0 || index >= static_cast<int>(pictures.size()) || !pictures[static_cast<std::size_t>(index)]) return;
+  chosen_ = index;
+  external_.clear();
+  refresh();
+}
+
+void PicturePicker::ChooseExternal(const std::string& pathOrAddress) {
+  if (pathOrAddress.empty()) return;
+  external_ = toAddress(pathOrAddress);
+  chosen_ = -1;
+  refresh();
+}
+
+void PicturePicker::refresh() {
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
+  if (!sourceLabel) return;
+  if (!external_.empty())
+    sourceLabel->text = external_;
+  else if (chosen_ >= 0 && chosen_ < static_cast<int>(titles.size()))
+    sourceLabel->text = titles[static_cast<std::size_t>(chosen_)];
+  else
+    sourceLabel->text = "No picture: drop a file on the window or paste an address";
+}
+
+void PicturePicker::Generate() {
+  if (!front) return;
+  // A new puzzle starts running whatever state the last one was left in.
+  engine().time().setTimeScale(1);
+  for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
+    if (*panel) (*panel)->setActive(false);
+  request_.reset();
+  if (!external_.empty()) {
+    // Fetched here rather than by the generator, so that its size is known before it is cut.
+    request_ = engine().requests().getTexture(external_);
+    onFrame();
+  } else if (chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size())) {
+    cut(pictures[static_cast<std::size_t>(chosen_)]);
+  }
+}
+
+std::int32_t PicturePicker::pixelsPerUnitFor(const TextureImage& picture) {
+  const int side = picture.width() > picture.height() ? picture.width() : picture.height();
+  const long ppu = std::lround(static_cast<double>(side) / 10.24);
+  return static_cast<std::int32_t>(ppu < 10 ? 10 : (ppu > 1024 ? 1024 : ppu));
+}
+
+void PicturePicker::cut(const TexturePtr& picture) {
+  if (!picture) return;
+  if (front->puzzleGenerator) front->puzzleGenerator->pixelsPerUnit = pixelsPerUnitFor(*picture);
+  front->image = picture;
+  front->GeneratePuzzle();
+}
+
+void PicturePicker::onFrame() {
+  if (!request_ || !request_->isDone() || !front) return;
+  const std::shared_ptr<TextureRequest> done = std::move(request_);
+  TexturePtr picture = (done->networkError() || done->httpError()) ? nullptr : done->texture();
+  if (!picture) {
+    // The player gets the chooser back, with the reason, instead of an empty table.
+    engine().log().warning("Cannot read " + external_ + ": " + done->errorText());
+    ShowSetup();
+    if (sourceLabel) sourceLabel->text = "Cannot read " + external_;
+    return;
+  }
+  cut(picture);
+}
+
+void PicturePicker::ShowSetup() {
+  if (pausePanel) pausePanel->setActive(false);
+  if (resetPanel) resetPanel->setActive(false);
+  if (winPanel) winPanel->setActive(false);
+  if (setupPanel) setupPanel->setActive(true);
+  refresh();
+}
+
+void PicturePicker::ShowReset(bool show) {
+  if (resetPanel) resetPanel->setActive(show);
+}
+
+void PicturePicker::onStart() {
+  refresh();
+  if (generateAtStart) Generate();
+}
+
+}  // namespace tess::app
