@@ -135,6 +135,7 @@ void Engine::switchTo(std::unique_ptr<Scene> next) {
   scene_ = std::move(next);
   old.reset();
   scene_->bringUp();
+  for (std::size_t i = 0; i < sceneStartListeners_.size(); ++i) sceneStartListeners_[i](*scene_);
 }
 
 bool Engine::loadSceneNow(const std::string& path) {

@@ -80,6 +80,11 @@ class Engine {
   bool loadSceneNow(int buildIndex);
   /// Path of a load requested in this frame, or empty.
   const std::string& pendingScene() const { return pendingScene_; }
+  /// Called after every scene load, once the new scene is up: for services that show something over
+  /// whichever scene runs (an advertisement that stays up while the game moves on).
+  void addSceneStartListener(std::function<void(Scene&)> listener) {
+    sceneStartListeners_.push_back(std::move(listener));
+  }
 
   /// One frame: input → first-frame steps → frame steps → tasks → delayed calls → after-updates →
   /// debug drawing and the host's drawing → destruction → scene load.
@@ -146,6 +151,7 @@ class Engine {
   std::vector<std::pair<std::string, std::function<void(Scene&)>>> codeScenes_;
   std::vector<std::unique_ptr<SceneSource>> sources_;
   std::string pendingScene_;
+  std::vector<std::function<void(Scene&)>> sceneStartListeners_;
   bool quitRequested_ = false;
 
   std::vector<Task> tasks_;

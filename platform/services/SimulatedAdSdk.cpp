@@ -10,6 +10,24 @@
 
 namespace tess {
 
+/// Tells the SDK when the panel's node goes, however it goes.
+class SimulatedAdPanel : public Component {
+ public:
+  explicit SimulatedAdPanel(SimulatedAdSdk& sdk) : sdk_(&sdk), alive_(sdk.alive_) {}
+  void close() {
+    closed_ = true;
+    node().destroy();
+  }
+  void onDestroy() override {
+    if (!alive_.expired()) sdk_->panelGone(closed_);
+  }
+
+ private:
+  SimulatedAdSdk* sdk_;
+  std::weak_ptr<bool> alive_;
+  bool closed_ = false;
+};
+
 class SimulatedInterstitial : public Interstitial {
  public:
   SimulatedInterstitial(SimulatedAdSdk& sdk, std::string adUnitId)
@@ -34,42 +52,13 @@ class SimulatedInterstitial : public Interstitial {
   }
 
   void show() override {
-    if (alive_.expired() || !isLoaded()) return;
+    if (alive_.expired() || !isLoaded() || sdk_->showing_) return;
     shown_ = true;  // one show per load
     sdk_->events_.push_back({SimulatedAdSdk::Call::Show, adUnitId_});
-    openPanel(sdk_->engine_->scene());
+    sdk_->openPanel(sdk_->engine_->scene());
   }
 
  private:
-  void openPanel(Scene& scene) {
-    SceneNode& panel = scene.createNode(SimulatedAdSdk::kPanelName);
-    panel.addComponent<UIRect>();  // anchors 0..1: the whole screen
-    panel.addComponent<UIImage>().color = Rgba{0.05f, 0.05f, 0.08f, 0.95f};
-
-    SceneNode& text = scene.createNode("AdText", &panel);
-    auto& textRect = text.addComponent<UIRect>();
-    textRect.anchorMin = {0.1f, 0.3f};
-    textRect.anchorMax = {0.9f, 0.7f};
-    auto& label = text.addComponent<UIText>();
-    label.text = sdk_->settings_.panelText;
-    label.fontSize = 48;
-
-    SceneNode& close = scene.createNode("Close", &panel);
-    close.addComponent<UIRect>().placeCentered({0.9f, 0.9f}, {160, 64});
-    close.addComponent<UIImage>().color = Rgba{0.9f, 0.9f, 0.9f, 1};
-    auto& button = close.addComponent<UIButton>();
-    SceneNode& closeLabel = scene.createNode("Label", &close);
-    closeLabel.addComponent<UIRect>();
-    auto& closeText = closeLabel.addComponent<UIText>();
-    closeText.text = "Close";
-    closeText.color = Rgba{0.1f, 0.1f, 0.1f, 1};
-
-    Ref<SceneNode> root(&panel);
-    button.onClick.addListener([root](const Argument&) {
-      if (SceneNode* n = root.get()) n->destroy();
-    });
-  }
-
   SimulatedAdSdk* sdk_;
   std::weak_ptr<bool> alive_;
   std::string adUnitId_;
@@ -79,7 +68,57 @@ class SimulatedInterstitial : public Interstitial {
 };
 
 SimulatedAdSdk::SimulatedAdSdk(Engine& engine, SimulatedAdSettings settings)
-    : engine_(&engine), settings_(std::move(settings)) {}
+    : engine_(&engine), settings_(std::move(settings)) {
+  std::weak_ptr<bool> alive = alive_;
+  engine.addSceneStartListener([this, alive](Scene& scene) {
+    if (alive.expired() || !reopen_) return;
+    reopen_ = false;
+    openPanel(scene);
+  });
+}
+
+void SimulatedAdSdk::openPanel(Scene& scene) {
+  showing_ = true;
+  Time& time = engine_->time();
+  timeScaleBefore_ = time.timeScale();
+  time.setTimeScale(0);
+
+  SceneNode& panel = scene.createNode(kPanelName);
+  panel.addComponent<UIRect>();  // anchors 0..1: the whole screen
+  panel.addComponent<UIImage>().color = Rgba{0.05f, 0.05f, 0.08f, 0.95f};
+  panel.addComponent<UIButton>();  // takes every tap that misses "Close", so nothing behind is pressed
+  auto& life = panel.addComponent<SimulatedAdPanel>(*this);
+
+  SceneNode& text = scene.createNode("AdText", &panel);
+  auto& textRect = text.addComponent<UIRect>();
+  textRect.anchorMin = {0.1f, 0.3f};
+  textRect.anchorMax = {0.9f, 0.7f};
+  auto& label = text.addComponent<UIText>();
+  label.text = settings_.panelText;
+  label.fontSize = 48;
+
+  SceneNode& close = scene.createNode("Close", &panel);
+  close.addComponent<UIRect>().placeCentered({0.9f, 0.9f}, {160, 64});
+  close.addComponent<UIImage>().color = Rgba{0.9f, 0.9f, 0.9f, 1};
+  auto& button = close.addComponent<UIButton>();
+  SceneNode& closeLabel = scene.createNode("Label", &close);
+  closeLabel.addComponent<UIRect>();
+  auto& closeText = closeLabel.addComponent<UIText>();
+  closeText.text = "Close";
+  closeText.color = Rgba{0.1f, 0.1f, 0.1f, 1};
+
+  Ref<SimulatedAdPanel> owner(&life);
+  button.onClick.addListener([owner](const Argument&) {
+    if (SimulatedAdPanel* p = owner.get()) p->close();
+  });
+}
+
+void SimulatedAdSdk::panelGone(bool closed) {
+  if (!showing_) return;
+  showing_ = false;
+  engine_->time().setTimeScale(timeScaleBefore_);
+  reopen_ = !closed;
+}
 
 SimulatedAdSdk::~SimulatedAdSdk() = default;
 

@@ -4,6 +4,7 @@
 #include "platform/PrefsStore.h"
 #include "platform/hosts/sdl/SdlAudio.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
+#include "platform/services/SimulatedAdSdk.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -90,6 +91,8 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
 #ifdef TESS_SDL_HAS_NET
   engine_.setRequests(std::make_unique<NetRequestService>());
 #endif
+  // No advertising network is reachable: advertisements are simulated, shown as a panel of the game's UI.
+  engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
 
   float dpi = 96;
   if (window_ && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0)
