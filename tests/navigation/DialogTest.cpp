@@ -141,6 +141,27 @@ TEST_F(Dialog, WithoutAButtonATapAnywhereMovesOn) {
   EXPECT_EQ(dialog->currentMessageIndex(), 3);
 }
 
+TEST_F(Dialog, AQuickTapBetweenTwoFramesMovesOnOnce) {
+  setup.messages = {say("one"), say("two"), say("three"), say("four")};
+  start();
+  host.touchDown(0, {300, 200});  // finger down and up before the game sees a frame
+  host.touchUp(0);
+  host.step();
+  EXPECT_EQ(shown(), "one");  // seen down first
+  host.step();
+  EXPECT_EQ(shown(), "two");
+  host.step(3);
+  EXPECT_EQ(shown(), "two");
+
+  host.mouseMove({300, 200});
+  host.mouseDown();
+  host.mouseUp();
+  host.step(2);
+  EXPECT_EQ(shown(), "three");
+  host.step(3);
+  EXPECT_EQ(shown(), "three");
+}
+
 TEST_F(Dialog, WithAButtonOnlyTheButtonMovesOn) {
   setup.nextButton = true;
   start();

@@ -59,12 +59,21 @@ void HeadlessHost::touchMove(int id, Vec2 position) {
 
 void HeadlessHost::touchUp(int id) {
   for (auto& f : fingers_)
-    if (f.id == id) f.ended = true;
+    if (f.id == id) (f.began ? f.liftPending : f.ended) = true;
 }
 
 void HeadlessHost::mouseMove(Vec2 position) { mousePosition_ = position; }
-void HeadlessHost::mouseDown() { mouseHeld_ = true; }
-void HeadlessHost::mouseUp() { mouseHeld_ = false; }
+void HeadlessHost::mouseDown() {
+  if (!mouseHeld_) mouseDownUnseen_ = true;
+  mouseHeld_ = true;
+  mouseUpPending_ = false;
+}
+void HeadlessHost::mouseUp() {
+  if (mouseDownUnseen_)
+    mouseUpPending_ = true;
+  else
+    mouseHeld_ = false;
+}
 
 void HeadlessHost::releaseKey(Key key) { keys_[static_cast<std::size_t>(key)] = true; }
 
@@ -93,6 +102,11 @@ void HeadlessHost::buildInput() {
   s.mouseReleased = !held && mouseWasHeld_;
   s.mouseHeld = held;
   mouseWasHeld_ = held;
+  mouseDownUnseen_ = false;
+  if (mouseUpPending_) {
+    mouseUpPending_ = false;
+    mouseHeld_ = false;
+  }
   s.keysReleased = keys_;
   keys_ = {};
 }
@@ -106,6 +120,7 @@ void HeadlessHost::step(int count) {
                    fingers_.end());
     for (auto& f : fingers_) {
       f.previous = f.position;
+      if (f.began && f.liftPending) f.ended = true;
       f.began = false;
     }
   }

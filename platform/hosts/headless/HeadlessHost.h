@@ -29,14 +29,16 @@ class HeadlessHost {
 
   // Fingers, in screen pixels (origin bottom-left). Phases and per-frame movement are derived:
   // a finger put down in this frame is Began, one moved is Moved, one lifted is reported Ended for one
-  // frame and then removed. By default the first finger also drives the mouse (position and primary
+  // frame and then removed; one put down and lifted before a frame is still seen down for a frame, then
+  // lifted (a quick tap). By default the first finger also drives the mouse (position and primary
   // button), as on a phone.
   void touchDown(int id, Vec2 position);
   void touchMove(int id, Vec2 position);
   void touchUp(int id);
   void setTouchDrivesMouse(bool on) { touchDrivesMouse_ = on; }
 
-  // The mouse alone (no touch hardware): position and primary button.
+  // The mouse alone (no touch hardware): position and primary button. A click between two frames is
+  // seen held for a frame, then released.
   void mouseMove(Vec2 position);
   void mouseDown();
   void mouseUp();
@@ -67,6 +69,7 @@ class HeadlessHost {
     Vec2 previous;
     bool began;
     bool ended;
+    bool liftPending = false;  ///< lifted before it was first reported
   };
   void buildInput();
 
@@ -78,6 +81,7 @@ class HeadlessHost {
   bool touchDrivesMouse_ = true;
   Vec2 mousePosition_;
   bool mouseHeld_ = false, mouseWasHeld_ = false;
+  bool mouseDownUnseen_ = false, mouseUpPending_ = false;  // a click between two frames
   std::array<bool, static_cast<int>(Key::Count)> keys_{};
 };
 
