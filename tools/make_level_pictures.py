@@ -231,8 +231,9 @@ def plasma(name):
 
 
 def tux(name):
-    # The templates fall under the package's "Files: *" entry of its copyright file.
-    return plain("tuxpaint-data", "/usr/share/tuxpaint/templates/%s.jpg" % name, "Tux Paint authors", "GPL-2+")
+    # The templates fall under the package's "Files: *" entry of its copyright file; its AUTHORS.txt
+    # names their photographer.
+    return plain("tuxpaint-data", "/usr/share/tuxpaint/templates/%s.jpg" % name, "Bill Kendrick", "GPL-2+")
 
 
 # --- Picture handling --------------------------------------------------------------------------
@@ -621,8 +622,8 @@ def make_art(root):
     fox = Source(
         "gcompris-qt-data",
         RCC_DIR + "/lang.rcc: lang/resource/words_sample/fox.webp",
-        "Arts4Apps project",
-        "CC-BY-SA-3.0 (the package's copyright file, entry for lang/resource/words_sample/*)",
+        "Arts4Apps project; the package's copyright entry for lang/resource/words_sample/*",
+        "CC-BY-SA-3.0",
         None,
     )
     rows = [
