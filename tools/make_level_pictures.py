@@ -348,6 +348,66 @@ FISH_BAY = Composed(
 )
 
 
+def cartoon(name):
+    """A cartoon animal of the word pictures, cropped to its drawing."""
+    data = archive("lang").read("lang/resource/words_sample/%s.webp" % name)
+    img = Image.open(io.BytesIO(data)).convert("RGBA")
+    return img.crop(img.getbbox())
+
+
+def compose_cartoons(background, focus, zoom, cast, ground_shadow):
+    """Cartoon animals standing in a photographed scene; cast is (name, centre x, foot y, height,
+    mirrored), painted back to front so that the nearer animals overlap the farther ones."""
+    back = crop_to(background.image(), LEVEL_SIZE, focus, zoom).convert("RGBA")
+    for name, cx, foot, height, mirrored in sorted(cast, key=lambda c: c[2]):
+        img = cartoon(name)
+        img = img.resize((round(img.width * height / img.height), height), Image.LANCZOS)
+        if mirrored:
+            img = img.transpose(Image.FLIP_LEFT_RIGHT)
+        x, y = round(cx - img.width / 2), foot - height
+        if ground_shadow:
+            shadow = Image.new("RGBA", back.size, (0, 0, 0, 0))
+            w = img.width * 0.8
+            ImageDraw.Draw(shadow).ellipse([cx - w / 2, foot - 14, cx + w / 2, foot + 10], fill=(20, 40, 10, 90))
+            back = Image.alpha_composite(back, shadow.filter(ImageFilter.GaussianBlur(6)))
+        back.paste(img, (x, y), img)
+    return back.convert("RGB")
+
+
+FARM_CAST = [
+    ("horse", 110, 430, 210, False), ("cow", 330, 415, 190, False), ("bull", 560, 425, 190, True),
+    ("sheep", 780, 420, 180, True), ("turkey", 950, 430, 190, True),
+    ("pig", 90, 650, 240, False), ("dog", 300, 640, 220, False), ("chicken", 510, 630, 200, False),
+    ("cat", 710, 640, 180, True), ("rabbit", 910, 650, 230, True),
+    ("duck", 200, 766, 170, False), ("mouse", 780, 766, 120, True),
+]
+
+GRASS_CAST = [
+    ("butterfly", 160, 260, 230, False), ("bee", 520, 200, 190, True), ("flies", 860, 250, 170, True),
+    ("spider", 330, 470, 230, False), ("beetle", 720, 480, 240, True),
+    ("snail", 140, 730, 220, False), ("frog", 470, 740, 250, False), ("lizard", 780, 700, 170, True),
+    ("snake", 930, 760, 240, True),
+]
+
+FARM_FRIENDS = Composed(
+    "gcompris-qt-data and tuxpaint-data",
+    "cartoons " + RCC_DIR + "/lang.rcc: lang/resource/words_sample/{cow,pig,sheep,horse,dog,cat,duck,"
+    "chicken,rabbit,turkey,mouse,bull}.webp on /usr/share/tuxpaint/templates/sheep.jpg",
+    "Arts4Apps project (cartoons); Bill Kendrick (field)",
+    "CC-BY-SA-3.0 (cartoons); GPL-2+ (field)",
+    lambda: compose_cartoons(tux("sheep"), (0.5, 0.8), 1.35, FARM_CAST, True),
+)
+
+LITTLE_CREATURES = Composed(
+    "gcompris-qt-data and mate-backgrounds",
+    "cartoons " + RCC_DIR + "/lang.rcc: lang/resource/words_sample/{butterfly,bee,flies,spider,beetle,"
+    "snail,frog,lizard,snake}.webp on /usr/share/backgrounds/mate/nature/GreenMeadow.jpg",
+    "Arts4Apps project (cartoons); Timothy Schellhase, Lapo Calamandrei (grass)",
+    "CC-BY-SA-3.0 (cartoons); GPL-2+ (grass)",
+    lambda: compose_cartoons(mate("GreenMeadow", ""), (0.5, 0.5), 1.0, GRASS_CAST, False),
+)
+
+
 # --- The levels --------------------------------------------------------------------------------
 # (title, source, focus, zoom). The first levels of each theme get the clearest pictures, since
 # they are also cut into the fewest pieces.
@@ -381,7 +441,7 @@ ANIMAL = [
     ("Chameleon", erase("chamaeleon"), (0.4, 0.5), 1.0),
     ("Cow in the Field", farm("cow"), (0.5, 0.5), 1.0),
     ("Cheetah", erase("cheetah"), (0.6, 0.5), 1.0),
-    ("Caterpillar", erase("caterpillar"), (0.3, 0.5), 1.0),
+    ("Little Creatures in the Grass", LITTLE_CREATURES, None, 1.0),
     ("Kangaroo and Joey", wild("kangaroo"), (0.45, 0.5), 1.0),
     ("Dolphin", erase("dolphin"), (0.5, 0.5), 1.0),
     ("Hens", farm("chicken"), (0.5, 0.5), 1.0),
@@ -390,7 +450,7 @@ ANIMAL = [
     ("Two Camels", erase("camels"), (0.55, 0.5), 1.0),
     ("Jaguar Sisters", wild("jaguar"), (0.5, 0.5), 1.0),
     ("Calf", erase("calf"), (0.35, 0.5), 1.0),
-    ("Nuthatch on a Tree", lomiri("Kleiber_by_Lukas_Baubkus"), (0.42, 0.55), 1.6),
+    ("Farm Friends", FARM_FRIENDS, None, 1.0),
     ("Rhinoceros", erase("rhinoceros"), (0.55, 0.5), 1.0),
     ("Bison", wild("bison"), (0.6, 0.5), 1.0),
     ("Red Crab", erase("crab"), (0.5, 0.5), 1.0),
