@@ -48,6 +48,7 @@ TESS_COMPONENT(GameController) {
   t.operation("LoadLevel", &GameController::LoadLevel);
   t.operation("SetMusicActive", &GameController::SetMusicActive);
   t.operation("SetSoundActive", &GameController::SetSoundActive);
+  t.operation("Save", &GameController::Save);
 }
 
 CameraController* GameController::GetCameraScript() const { return cameraScript.get(); }

@@ -3,12 +3,12 @@
 #include "app/GameData.h"
 #include "gameplay/GameController.h"
 #include "platform/Camera.h"
-#include "puzzle/PuzzleController.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
 #include "platform/UIRect.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "puzzle/PuzzleController.h"
 
 #include <gtest/gtest.h>
 
