@@ -512,7 +512,7 @@ NATURE = [
     ("Yellow Flower", mate("YellowFlower", "Charles Barbin"), (0.5, 0.5), 1.0),
     ("Orange Blossom", mate("FreshFlower", "Jens Ansorg"), (0.5, 0.5), 1.0),
     ("Red Flower in the Garden", mate("Garden", "Charles Barbin"), (0.6, 0.5), 1.0),
-    ("Dandelion Seed", mate("TwoWings", "Charles Barbin, Hylke Bons"), (0.55, 0.5), 1.0),
+    ("Mountain Lake", plasma("Altai"), (0.5, 0.5), 1.0),
     ("Dandelion Meadow", lomiri("seeding_by_Clements_Engelhardt"), (0.5, 0.5), 1.0),
     ("Autumn Leaves", plasma("FallenLeaf"), (0.55, 0.5), 1.0),
     ("Sunset over the Hills", lomiri("sunset_by_Aitzol_Berasategi"), (0.5, 0.5), 1.0),
