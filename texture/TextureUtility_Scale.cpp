@@ -1,0 +1,247 @@
+#include "texture/TextureUtility.h"
+
+#include "platform/Log.h"
+#include "texture/detail/Dispatch.h"
+#include "texture/detail/PixelConversion.h"
+#include "texture/detail/ResultWriting.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tess {
+
+using namespace detail;
+
+namespace {
+
+// Texel index along one axis as the texture's wrap mode resolves it.
+inline int wrapIndex(int i, int size, WrapMode mode) {
+  if (mode == WrapMode::Repeat) {
+    const int r = i % size;
+    return r < 0 ? r + size : r;
+  }
+  return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+// The two texels and the blend weight that the bilinear lookup uses at normalised coordinate `t` along
+// an axis of `size` texels (texel centres at (i + 0.5) / size).
+struct Tap {
+  int i0, i1;
+  float w;
+};
+
+inline Tap bilinearTap(float t, int size, WrapMode mode) {
+  const float f = t * static_cast<float>(size) - 0.5f;
+  const float f0 = std::floor(f);
+  const int i = static_cast<int>(f0);
+  return {wrapIndex(i, size, mode), wrapIndex(i + 1, size, mode), f - f0};
+}
+
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// --- Scale's two passes, as kernels over a row ---
+
+// Bottom or top blend of the bilinear lookup for one source row at every target column.
+void blendRowBaseline(const Rgba8* line, const Tap* columns, int n, F4* out) {
+  for (int j = 0; j < n; ++j) {
+    const Tap& col = columns[j];
+    const F4 c0 = load(line[col.i0]), c1 = load(line[col.i1]);
+    out[j] = c0 + (c1 - c0) * col.w;
+  }
+}
+
+// bottom + (top − bottom) · ty, stored.
+void blendColumnsBaseline(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+  for (int j = 0; j < n; ++j) out[j] = store(bottom[j] + (top[j] - bottom[j]) * ty);
+}
+
+#ifdef TESS_WIDE_KERNELS
+
+// The same kernels two pixels at a time in 256-bit registers; the same float operations in the same
+// order (no fused multiply-add), so the same pixels.
+__attribute__((target("avx2"))) void blendRowWide(const Rgba8* line, const Tap* columns, int n, F4* out) {
+  const __m256 k = _mm256_set1_ps(kByteToFloat);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Tap& a = columns[j];
+    const Tap& b = columns[j + 1];
+    const __m128i first = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[a.i0])),
+                                             _mm_cvtsi32_si128(std::bit_cast<int>(line[b.i0])));
+    const __m128i second = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[a.i1])),
+                                              _mm_cvtsi32_si128(std::bit_cast<int>(line[b.i1])));
+    const __m256 c0 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(first)), k);
+    const __m256 c1 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(second)), k);
+    const __m256 w = _mm256_set_m128(_mm_set1_ps(b.w), _mm_set1_ps(a.w));
+    const __m256 r = _mm256_add_ps(c0, _mm256_mul_ps(_mm256_sub_ps(c1, c0), w));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + j), r);
+  }
+  if (j < n) blendRowBaseline(line, columns + j, n - j, out + j);
+}
+
+__attribute__((target("avx2"))) void blendColumnsWide(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+  const __m256 t = _mm256_set1_ps(ty), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(bottom + j));
+    const __m256 u = _mm256_loadu_ps(reinterpret_cast<const float*>(top + j));
+    __m256 c = _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(u, b), t));
+    c = _mm256_max_ps(_mm256_min_ps(c, one), zero);  // channels here are never not-a-number
+    const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, scale), half));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+  }
+  if (j < n) blendColumnsBaseline(bottom + j, top + j, ty, n - j, out + j);
+}
+
+// Both rows' blends and the blend between them in registers, for rows that no other target row uses
+// (shrinking): the same operations as the two passes, without the round trip through the row buffers.
+// Two texels of a row, at x and at y, as [x's channels | y's channels].
+__attribute__((target("avx2"))) inline __m256 texelPair(const Rgba8* line, int x, int y) {
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int>(line[x])),
+                                           _mm_cvtsi32_si128(std::bit_cast<int>(line[y])));
+  return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), _mm256_set1_ps(kByteToFloat));
+}
+
+// For columns whose two texels sit side by side (all but the clamped or wrapped edges): texels x, x + 1,
+// y, y + 1 of a row as [x | y] and [x + 1 | y + 1], from two 8-byte loads.
+__attribute__((target("avx2"))) inline void adjacentPairs(const Rgba8* line, int x, int y, __m256& first,
+                                                          __m256& second) {
+  const __m128i both = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + x)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + y)));
+  const __m256 k = _mm256_set1_ps(kByteToFloat);
+  first = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(both)), k);
+  second = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(both, 8))), k);
+}
+
+__attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, float ty,
+                                                   int n, Rgba8* out) {
+  const __m256 t = _mm256_set1_ps(ty);
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Tap& a = columns[j];
+    const Tap& b = columns[j + 1];
+    const __m256 w = _mm256_set_m128(_mm_set1_ps(b.w), _mm_set1_ps(a.w));
+    __m256 c00, c10, c01, c11;
+    if (a.i1 == a.i0 + 1 && b.i1 == b.i0 + 1) {
+      adjacentPairs(lower, a.i0, b.i0, c00, c10);
+      adjacentPairs(upper, a.i0, b.i0, c01, c11);
+    } else {
+      c00 = texelPair(lower, a.i0, b.i0), c10 = texelPair(lower, a.i1, b.i1);
+      c01 = texelPair(upper, a.i0, b.i0), c11 = texelPair(upper, a.i1, b.i1);
+    }
+    const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), w));
+    const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), w));
+    __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), t));
+    c = _mm256_max_ps(_mm256_min_ps(c, one), zero);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, scale), half));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+  }
+  for (; j < n; ++j) {
+    const Tap& col = columns[j];
+    const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
+    const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
+    const F4 bottom = c00 + (c10 - c00) * col.w;
+    const F4 top = c01 + (c11 - c01) * col.w;
+    out[j] = store(bottom + (top - bottom) * ty);
+  }
+}
+#endif
+
+void blendRow(const Rgba8* line, const Tap* columns, int n, F4* out) {
+#ifdef TESS_WIDE_KERNELS
+  if (detail::wideVectorKernels() && processorHasWideVectors()) return blendRowWide(line, columns, n, out);
+#endif
+  blendRowBaseline(line, columns, n, out);
+}
+
+void blendColumns(const F4* bottom, const F4* top, float ty, int n, Rgba8* out) {
+#ifdef TESS_WIDE_KERNELS
+  if (detail::wideVectorKernels() && processorHasWideVectors()) return blendColumnsWide(bottom, top, ty, n, out);
+#endif
+  blendColumnsBaseline(bottom, top, ty, n, out);
+}
+
+}  // namespace
+
+TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targetWidth, std::int32_t _targetHeight) {
+  if (_targetWidth < 1 || _targetHeight < 1) {
+    Log::current().warning("Scale is impossible! Target size should be at least 1x1");
+    return nullptr;
+  }
+  return buildTexture(_targetWidth, _targetHeight, [&](std::vector<Rgba8>& result) {
+    const int sw = _source.width(), sh = _source.height();
+    const WrapMode mode = _source.wrapMode;
+    // The lookup's taps depend on the column alone and on the row alone: work them out once.
+    std::vector<Tap> columns(static_cast<std::size_t>(_targetWidth));
+    for (int j = 0; j < _targetWidth; ++j) {
+      const float u = clamp01(static_cast<float>(j) / static_cast<float>(_targetWidth));
+      columns[j] = bilinearTap(u, sw, mode);
+    }
+
+    // The bottom and top blends of the lookup depend on a source row and a target column only. A source
+    // row is the upper row of one target row and often the lower row of the next, so the last two rows'
+    // blends are kept.
+    struct RowBlend {
+      int row = -1;
+      std::vector<F4> px;
+    };
+    RowBlend cache[2];
+    for (RowBlend& c : cache) c.px.resize(static_cast<std::size_t>(_targetWidth));
+    const Rgba8* src = _source.data();
+    auto cachedRow = [&](int r, int keep) -> const F4* {
+      for (RowBlend& c : cache)
+        if (c.row == r) return c.px.data();
+      RowBlend& slot = cache[0].row == keep
+                           ? cache[1]
+                           : (cache[1].row == keep ? cache[0] : (cache[0].row < cache[1].row ? cache[0] : cache[1]));
+      slot.row = r;
+      blendRow(src + static_cast<std::size_t>(r) * sw, columns.data(), _targetWidth, slot.px.data());
+      return slot.px.data();
+    };
+
+    auto rowTap = [&](int i) {
+      return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight)), sh, mode);
+    };
+#ifdef TESS_WIDE_KERNELS
+    auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
+    const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
+#endif
+
+    // Each target row is made in a buffer that stays in cache and then appended.
+    std::vector<Rgba8> line(static_cast<std::size_t>(_targetWidth));
+    Rgba8* out = line.data();
+    Tap row = rowTap(0);
+    for (int i = 0; i < _targetHeight; ++i) {
+      const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
+#ifdef TESS_WIDE_KERNELS
+      const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
+                          next.i1 == row.i0 || next.i1 == row.i1;
+      if (wide && !shared) {
+        blendRowsWide(src + static_cast<std::size_t>(row.i0) * sw, src + static_cast<std::size_t>(row.i1) * sw,
+                      columns.data(), row.w, _targetWidth, out);
+      } else
+#endif
+      {
+        const F4* bottom = cachedRow(row.i0, row.i1);
+        const F4* top = cachedRow(row.i1, row.i0);
+        blendColumns(bottom, top, row.w, _targetWidth, out);
+      }
+      appendRange(result, out, line.size());
+      row = next;
+    }
+  });
+}
+
+}  // namespace tess
