@@ -27,13 +27,13 @@ std::unique_ptr<SceneNode> Scene::detach(SceneNode& node) {
   std::unique_ptr<SceneNode> owned = std::move(*it);
   list.erase(it);
   node.parent_ = nullptr;
-  ++SceneNode::transformEpoch_;
+  node.touchTransform();
   return owned;
 }
 
 void Scene::adopt(std::unique_ptr<SceneNode> node, SceneNode* parent) {
   node->parent_ = parent;
-  ++SceneNode::transformEpoch_;
+  node->touchTransform();
   (parent ? parent->children_ : roots_).push_back(std::move(node));
 }
 

@@ -62,12 +62,18 @@ void SceneNode::setParent(SceneNode* parent, bool keepWorld) {
     auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
     localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
   }
-  ++transformEpoch_;
+  touchTransform();
   refreshLiveness();
 }
 
+std::uint64_t SceneNode::worldChangedAt() const {
+  std::uint64_t t = changedAt_;
+  for (const SceneNode* n = parent_; n; n = n->parent_) t = std::max(t, n->changedAt_);
+  return t;
+}
+
 Mat4 SceneNode::localToWorldMatrix() const {
-  if (cacheEpoch_ != transformEpoch_) {
+  if (cacheEpoch_ < worldChangedAt()) {
     const Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
     worldCache_ = parent_ ? parent_->localToWorldMatrix() * local : local;
     cacheEpoch_ = transformEpoch_;
@@ -81,7 +87,7 @@ Vec3 SceneNode::position() const {
 
 void SceneNode::setPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->worldToLocalMatrix().transformPoint(world) : world;
-  ++transformEpoch_;
+  touchTransform();
 }
 
 Quat SceneNode::rotation() const {
@@ -92,7 +98,7 @@ Quat SceneNode::rotation() const {
 
 void SceneNode::setRotation(Quat world) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
-  ++transformEpoch_;
+  touchTransform();
 }
 
 Vec3 SceneNode::lossyScale() const {

@@ -53,16 +53,16 @@ class SceneNode : public Object {
   Vec3 localScale() const { return localScale_; }
   void setLocalPosition(Vec3 p) {
     localPosition_ = p;
-    ++transformEpoch_;
+    touchTransform();
   }
   /// Stored normalised (a rotation written from raw components, such as a tilt, becomes a unit one).
   void setLocalRotation(Quat q) {
     localRotation_ = q.normalized();
-    ++transformEpoch_;
+    touchTransform();
   }
   void setLocalScale(Vec3 s) {
     localScale_ = s;
-    ++transformEpoch_;
+    touchTransform();
   }
 
   Vec3 position() const;
@@ -131,11 +131,15 @@ class SceneNode : public Object {
   void refreshLiveness();
   void collectLive(std::vector<Component*>& out) const;
 
-  // World matrices are cached until any transform anywhere changes: reading the bounds of many
-  // pieces then builds the shared parents' matrices once instead of once per piece.
+  // World matrices are cached until the node's own transform or an ancestor's changes: moving one
+  // piece leaves the cached matrices of every other piece valid. Each change takes the next stamp.
   static inline std::uint64_t transformEpoch_ = 1;
+  std::uint64_t changedAt_ = 1;  ///< stamp of this node's last local transform or parent change
   mutable Mat4 worldCache_;
   mutable std::uint64_t cacheEpoch_ = 0;
+  void touchTransform() { changedAt_ = ++transformEpoch_; }
+  /// The latest stamp of this node's world transform: its own change or an ancestor's.
+  std::uint64_t worldChangedAt() const;
 
   Scene* scene_;
   std::string name_;

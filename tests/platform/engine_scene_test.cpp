@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tess {
 namespace {
@@ -56,6 +57,58 @@ TEST_F(SceneGraphTest, WorldPlacementFollowsTheParentChain) {
   // A rotation written from raw components is stored as a unit one.
   child.setLocalRotation({0, 0, 2, 2});
   EXPECT_NEAR(child.localRotation().sqrNorm(), 1.0f, 1e-6f);
+}
+
+TEST_F(SceneGraphTest, CachedWorldMatricesFollowEveryChangeAboveThem) {
+  // Each step reads the grandchild's world matrix first, so that a cache kept past the change shows.
+  SceneNode& top = scene().createNode("top");
+  SceneNode& middle = scene().createNode("middle", &top);
+  SceneNode& leaf = scene().createNode("leaf", &middle);
+  SceneNode& other = scene().createNode("other");
+  other.setLocalPosition({0, 100, 0});
+  leaf.setLocalPosition({1, 0, 0});
+  const auto leafAt = [&] { return leaf.localToWorldMatrix().transformPoint({0, 0, 0}); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec3 expected;
+  };
+  const Step steps[] = {
+      {"nothing yet", [] {}, {1, 0, 0}},
+      {"top moves",
+       [&] {
+         top.setLocalPosition({10, 0, 0});
+       },
+       {11, 0, 0}},
+      {"middle turns",
+       [&] {
+         middle.setLocalRotation(Quat::angleAxis(90, {0, 0, 1}));
+       },
+       {10, 1, 0}},
+      {"top grows",
+       [&] {
+         top.setLocalScale({2, 2, 2});
+       },
+       {10, 2, 0}},
+      {"a node elsewhere moves",
+       [&] {
+         other.setLocalPosition({5, 5, 5});
+       },
+       {10, 2, 0}},
+      {"middle moves under another parent", [&] { middle.setParent(&other, false); }, {5, 6, 5}},
+      {"the new parent moves by its world place",
+       [&] {
+         other.setPosition({0, 0, 0});
+       },
+       {0, 1, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    leafAt();
+    step.change();
+    expectNear(leafAt(), step.expected);
+    expectNear(leaf.position(), step.expected);
+  }
 }
 
 TEST_F(SceneGraphTest, ReparentingKeepsWorldPlacement) {
