@@ -1,5 +1,5 @@
 // Costs of the puzzle's per-frame interaction and of saving and restoring on a 35 × 35 puzzle
-// (1,225 pieces, all away from home).
+// (1,225 pieces) and a 100 × 100 one (10,000 pieces), all away from home. The argument is the side.
 
 #include "common/PuzzleTestKit.h"
 #include "platform/hosts/headless/HeadlessHost.h"
@@ -13,14 +13,12 @@ namespace {
 
 using namespace tess;
 
-constexpr int kSide = 35;
-
 struct Scattered {
   HeadlessHost host;
   PuzzleController* puzzle = nullptr;
 
-  Scattered() {
-    puzzle = &test::makeGridPuzzle(host.scene(), kSide, kSide);
+  explicit Scattered(int side) {
+    puzzle = &test::makeGridPuzzle(host.scene(), side, side);
     puzzle->mobileDragOffsetY = 0;
     puzzle->enablePositionSaving = true;
     host.step();
@@ -34,13 +32,13 @@ struct Scattered {
 };
 
 void BM_ProcessIdle(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({500, 500, 0}, false, 0));
 }
-BENCHMARK(BM_ProcessIdle);
+BENCHMARK(BM_ProcessIdle)->Arg(35)->Arg(100);
 
 void BM_DragFrame(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
   float x = 0;
   for (auto _ : state) {
@@ -48,10 +46,10 @@ void BM_DragFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({x, 3, 0}, true, 0));
   }
 }
-BENCHMARK(BM_DragFrame);
+BENCHMARK(BM_DragFrame)->Arg(35)->Arg(100);
 
 void BM_DragFrameTurning(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   s.puzzle->randomizeRotation = true;
   s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
   float x = 0;
@@ -60,11 +58,11 @@ void BM_DragFrameTurning(benchmark::State& state) {
     benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle({x, 3, 0}, true, 0.5f));
   }
 }
-BENCHMARK(BM_DragFrameTurning);
+BENCHMARK(BM_DragFrameTurning)->Arg(35)->Arg(100);
 
 /// Pick-up and drop of a loose piece far from every other: the drop tests every loose piece's box.
 void BM_PickUpAndDrop(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   const Vec3 away{1000, 1000, 0};
   s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
   s.puzzle->ProcessPuzzle(away, false, 0);
@@ -73,28 +71,28 @@ void BM_PickUpAndDrop(benchmark::State& state) {
     benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle(away, false, 0));
   }
 }
-BENCHMARK(BM_PickUpAndDrop);
+BENCHMARK(BM_PickUpAndDrop)->Arg(35)->Arg(100);
 
 void BM_SaveProgress(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   for (auto _ : state) s.puzzle->SaveProgress("Bench");
   state.counters["bytes"] = static_cast<double>(s.host.engine().prefs().getString("Bench_Positions").size());
 }
-BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveProgress)->Arg(35)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadProgress(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   s.puzzle->SaveProgress("Bench");
   for (auto _ : state) s.puzzle->LoadProgress("Bench");
 }
-BENCHMARK(BM_LoadProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadProgress)->Arg(35)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 /// The delayed regrouping after a restore (not a frame cost, but a one-off at level start).
 void BM_TryToClampAllGroups(benchmark::State& state) {
-  Scattered s;
+  Scattered s(static_cast<int>(state.range(0)));
   for (auto _ : state) s.puzzle->TryToClampAllGroups();
 }
-BENCHMARK(BM_TryToClampAllGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TryToClampAllGroups)->Arg(35)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -210,13 +210,46 @@ void PuzzleController::SetPiecesActive(bool isActive) {
     if (SceneNode* n = p.transform.get()) n->setActive(isActive);
 }
 
+// Keeps `movedIndex` for as long as it lives, so that a run of moves over many pieces finds each piece's
+// membership at once instead of searching the list for it (which made restoring 10,000 pieces
+// quadratic). Only the controller's own moves change the list meanwhile, and each keeps the index.
+class PuzzleController::MovedIndexScope {
+ public:
+  explicit MovedIndexScope(PuzzleController& puzzle) : puzzle_(puzzle), outer_(!puzzle.movedIndexed) {
+    if (!outer_) return;
+    puzzle.movedIndex.assign(puzzle.pieces.size(), 0);
+    for (const std::int32_t id : puzzle.movedPieces)
+      if (id >= 0 && static_cast<std::size_t>(id) < puzzle.pieces.size()) puzzle.movedIndex[id] = 1;
+    puzzle.movedIndexed = true;
+  }
+  ~MovedIndexScope() {
+    if (!outer_) return;
+    puzzle_.movedIndexed = false;
+    puzzle_.movedIndex.clear();
+  }
+  MovedIndexScope(const MovedIndexScope&) = delete;
+  MovedIndexScope& operator=(const MovedIndexScope&) = delete;
+
+ private:
+  PuzzleController& puzzle_;
+  bool outer_;
+};
+
 bool PuzzleController::isMoved(std::int32_t id) const {
+  if (movedIndexed) return id >= 0 && static_cast<std::size_t>(id) < movedIndex.size() && movedIndex[id] != 0;
   return std::find(movedPieces.begin(), movedPieces.end(), id) != movedPieces.end();
 }
 
+void PuzzleController::addMoved(std::int32_t id) {
+  movedPieces.push_back(id);
+  if (movedIndexed && id >= 0 && static_cast<std::size_t>(id) < movedIndex.size()) movedIndex[id] = 1;
+}
+
 void PuzzleController::removeFromLists(std::int32_t id) {
-  std::erase(movedPieces, id);
+  // A piece the index knows to be home is not in the list: nothing to search for.
+  if (!movedIndexed || isMoved(id)) std::erase(movedPieces, id);
   std::erase(ungroupedPieces, id);
+  if (movedIndexed && id >= 0 && static_cast<std::size_t>(id) < movedIndex.size()) movedIndex[id] = 0;
 }
 
 void PuzzleController::turnAroundBoxCenter(PuzzlePiece& piece, float degrees) {
@@ -408,7 +441,7 @@ void PuzzleController::MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSp
     piece.Assemble();
     removeFromLists(_id);
   } else if (!isMoved(_id)) {
-    movedPieces.push_back(_id);
+    addMoved(_id);
   }
 }
 
@@ -454,6 +487,7 @@ void PuzzleController::ReturnCurrentPiece(float _movementTime) {
 }
 
 void PuzzleController::ReturnAll(float _movementTime) {
+  const MovedIndexScope index(*this);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     PuzzlePiece& piece = pieces[i];
     detachFromGroup(piece);
@@ -477,6 +511,7 @@ void PuzzleController::ShufflePuzzle() { DecomposePuzzle(true, enablePiecesGroup
 
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vector<std::int32_t>* _filterList) {
   if (!IsAssembled() && !_allowForUnassembled) return;
+  const MovedIndexScope index(*this);
   Random& random = engine().random();
   random.seed(engine().clock().millisecond());
 
@@ -496,7 +531,7 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vec
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (!selected[i]) continue;
       const auto id = static_cast<std::int32_t>(i);
-      if (!isMoved(id)) movedPieces.push_back(id);
+      if (!isMoved(id)) addMoved(id);
       if (randomizeRotation) turnAroundBoxCenter(pieces[i], rotationSpeed * random.rotationUniform().z);
     }
   } else if (!sides.empty()) {
@@ -644,6 +679,7 @@ void PuzzleController::LoadProgress(const std::string& _saveKey) {
     log.message("No saved data found for: " + _saveKey);
     return;
   }
+  const MovedIndexScope index(*this);
   const std::string placed = prefs.getString(_saveKey);
   const std::vector<std::string_view> placedItems = split(placed, '|');
   for (std::size_t k = 0; k + 1 < placedItems.size(); ++k) {

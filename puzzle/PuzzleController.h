@@ -136,6 +136,8 @@ class PuzzleController : public Component {
   void detachFromGroup(PuzzlePiece& piece);
   void removeFromLists(std::int32_t id);
   bool isMoved(std::int32_t id) const;
+  void addMoved(std::int32_t id);
+  class MovedIndexScope;
   void measureInto(Box3& out) const;
 
   std::int32_t currentPiece = -1;
@@ -150,6 +152,10 @@ class PuzzleController : public Component {
   Ref<SceneNode> currentObjectTransform;
   Quat puzzleInitialRotation{0, 0, 0, 0};
   bool prepared = false;
+  /// Membership of `movedPieces` per piece while a `MovedIndexScope` runs (a restore, a scatter and a
+  /// return of every piece ask it once for each piece); outside one, the list is searched.
+  std::vector<char> movedIndex;
+  bool movedIndexed = false;
 };
 
 }  // namespace tess
