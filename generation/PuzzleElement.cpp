@@ -314,6 +314,10 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
   return std::make_shared<TextureImage>(w, h, std::move(pixels));
 }
 
+void PuzzleElement::PrepareCut() const {
+  if (mask) mask->findRuns();
+}
+
 float PuzzleElement::maskAt(int _column, int _row) const {
   assert(_column >= 0 && _row >= 0 && _column < maskWidth && _row < maskHeight);
   return mask->values[static_cast<std::size_t>(_row) * static_cast<std::size_t>(maskWidth) + _column];

@@ -103,6 +103,9 @@ class PuzzleElement {
   /// The piece image of that block straight from the 8-bit picture: each pixel's alpha times the mask
   /// value of the pixel's own units, colours unchanged. Null when the block holds no pixel.
   TexturePtr CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y) const;
+  /// Readies the shared mask for cutting (done by the first cut otherwise). After it, cuts of elements
+  /// that share masks only read them, so several threads may cut at once.
+  void PrepareCut() const;
 
   /// Coverage at mask column `_column`, row `_row` (row 0 at the bottom).
   float maskAt(int _column, int _row) const;

@@ -10,10 +10,16 @@
 #include "platform/TextureRequest.h"
 #include "texture/TextureUtility.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tess {
 
@@ -143,13 +149,65 @@ Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int3
       const std::int32_t bottom = y == _rows - 1 ? 0 : knobDirection();
       const std::int32_t right = x == _cols - 1 ? 0 : knobDirection();
 
-      PuzzleElement& element = puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement,
-                                                       topPixels, leftPixels, masks);
-      element.texture = ExtractFromImage(*_image, element, x, y, units);
-      element.pivot = PivotOf(element.BlockOn(units, x, y), x, y, units);
+      puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement, topPixels, leftPixels, masks);
     }
   }
+  CutPieces(*_image, units);
   return ratio;
+}
+
+void PuzzleGenerator_Runtime::CutPieces(const TextureImage& _image, const PictureUnits& _units) {
+  const std::size_t count = puzzleGrid.size();
+  for (const PuzzleElement& e : puzzleGrid) e.PrepareCut();
+  // Each piece reads only the picture and its own (now read-only) mask and writes only its own element, so
+  // the pieces are cut on several threads, each taking every n-th piece. A failed piece is remembered and
+  // reported after all threads are done: the first one in grid order, as a cut on one thread reports it.
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> firstFailure{count};
+  const auto cutEvery = [&](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < count && i < firstFailure.load(std::memory_order_relaxed); i += step) {
+      PuzzleElement& element = puzzleGrid[i];
+      const int x = static_cast<int>(i % static_cast<std::size_t>(_units.cols));
+      const int y = static_cast<int>(i / static_cast<std::size_t>(_units.cols));
+      try {
+        element.texture = ExtractFromImage(_image, element, x, y, _units);
+        element.pivot = PivotOf(element.BlockOn(_units, x, y), x, y, _units);
+      } catch (...) {
+        failures[i] = std::current_exception();
+        std::size_t seen = firstFailure.load();
+        while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
+        }
+      }
+    }
+  };
+
+  std::size_t threads = 1;
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  constexpr std::size_t kMaxThreads = 8;
+  constexpr std::size_t kPiecesPerThread = 16;  // below this, starting a thread costs more than it saves
+  threads = cuttingThreads > 0 ? static_cast<std::size_t>(cuttingThreads)
+                               : std::min<std::size_t>(kMaxThreads, std::thread::hardware_concurrency());
+  threads = std::max<std::size_t>(1, std::min(threads, count / kPiecesPerThread));
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(cutEvery, t, threads);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this thread also cuts the shares of those that did not start.
+  }
+  for (std::size_t t = 0; t < threads; ++t)
+    if (t == 0 || t > helpers.size()) cutEvery(t, threads);
+  for (std::thread& h : helpers) h.join();
+#else
+  cutEvery(0, threads);
+#endif
+
+  const std::size_t failed = firstFailure.load();
+  if (failed == count) return;
+  // As a cut on one thread leaves it: the grid up to the failed piece, which has no texture.
+  puzzleGrid.erase(puzzleGrid.begin() + static_cast<std::ptrdiff_t>(failed) + 1, puzzleGrid.end());
+  puzzleGrid[failed].texture = nullptr;
+  puzzleGrid[failed].pivot = {};
+  std::rethrow_exception(failures[failed]);
 }
 
 Vec2 PuzzleGenerator_Runtime::PivotOf(const Block& _block, int _x, int _y, const PictureUnits& _units) {

@@ -38,6 +38,9 @@ class PuzzleGenerator_Runtime : public Component {
   float allowedDistance = 0.75f;   ///< handed to the generated puzzle
   float allowedRotation = 10;      ///< handed to the generated puzzle
   bool randomizeRotation = false;  ///< handed to the generated puzzle
+  /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
+  /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
+  std::int32_t cuttingThreads = 0;
   /// The last generated puzzle; empty from the start of a generation until its controller exists.
   Ref<PuzzleController> puzzle;
 
@@ -69,6 +72,7 @@ class PuzzleGenerator_Runtime : public Component {
   FrameTask LoadTextureFromWeb();
   Vec2 GeneratePuzzlePieces(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
                             std::int32_t _elementBaseSize, const TexturePtr& _image);
+  void CutPieces(const TextureImage& _image, const PictureUnits& _units);
   TexturePtr ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement, std::int32_t _x,
                               std::int32_t _y, const PictureUnits& _units);
   SceneNode& CreateSceneObjects();

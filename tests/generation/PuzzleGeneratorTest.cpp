@@ -295,6 +295,46 @@ TEST_F(Generator, PiecesHaveTheBytesOfThePlainFloatCut) {
   }
 }
 
+TEST_F(Generator, CutOnSeveralThreadsGivesTheOneThreadPieces) {
+  gen.cols = 12;
+  gen.rows = 9;
+  const TexturePtr picture = test::randomPicture(1021, 777, "p", 4, true);
+  host.setMillisecond(77);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  gen.cuttingThreads = 1;
+  host.setMillisecond(77);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  const std::vector<PuzzleElement> alone = gen.grid();
+  for (const int threads : {3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    gen.cuttingThreads = threads;
+    host.setMillisecond(77);
+    ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+    ASSERT_EQ(gen.grid().size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      SCOPED_TRACE("piece " + std::to_string(i));
+      ASSERT_NE(gen.grid()[i].texture, alone[i].texture);  // a new cut, not the last one's pieces
+      ASSERT_EQ(gen.grid()[i].texture->pixels32(), alone[i].texture->pixels32());
+      EXPECT_EQ(gen.grid()[i].pivot.x, alone[i].pivot.x);
+      EXPECT_EQ(gen.grid()[i].pivot.y, alone[i].pivot.y);
+    }
+  }
+
+  // A picture too small for its grid fails at the same first piece, whichever thread meets it.
+  gen.cols = 35;
+  gen.rows = 35;
+  std::vector<std::string> failures;
+  for (const int threads : {1, 4}) {
+    host.log().clear();
+    gen.cuttingThreads = threads;
+    EXPECT_EQ(gen.CreatePuzzleFromImage(test::randomPicture(10, 10, "p", 10, true)), nullptr);
+    ASSERT_FALSE(host.log().entries().empty());
+    failures.push_back(host.log().entries().back().text + " / " + std::to_string(gen.grid().size()));
+  }
+  EXPECT_EQ(failures[0], failures[1]);
+  EXPECT_NE(failures[0].find("piece_"), std::string::npos);
+}
+
 TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {
   // The pieces, laid over each other at the places their objects and pivots give them, cover every pixel
   // of the frame exactly once (knob plus hole = full alpha, soft edges included), with the picture's
