@@ -13,10 +13,14 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 // ---- Heap accounting -------------------------------------------------------------------------------
 
@@ -241,6 +245,76 @@ BENCHMARK(TexturesOnly)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->U
 BENCHMARK(Cut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(FloatCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(benchmark::kMillisecond);
 
+// ---- The first cut of a fresh process ---------------------------------------------------------------
+//
+// FirstCutFreshProcess starts this program again for every iteration, as `--first-cut SIZE GRID`: a process
+// with the game's own memory settings that cuts one puzzle, the first thing it does after making the
+// picture, and prints the generation's milliseconds and those of copying the picture into memory it has
+// never touched (the yardstick of that run).
+
+std::string gProgram;
+
+int firstCut(int size, int grid) {
+  using Clock = std::chrono::steady_clock;
+  Setup s(size, grid);
+  const auto t0 = Clock::now();
+  PuzzleController* p = s.gen.CreatePuzzleFromImage(s.picture);
+  const auto t1 = Clock::now();
+  if (!p) return 1;
+  const std::size_t bytes = s.picture->pixelCount() * sizeof(Rgba8);
+  auto* fresh = static_cast<unsigned char*>(std::malloc(bytes));
+  if (!fresh) return 1;
+  const auto t2 = Clock::now();
+  std::memcpy(fresh, s.picture->data(), bytes);
+  benchmark::DoNotOptimize(fresh);
+  benchmark::ClobberMemory();
+  const auto t3 = Clock::now();
+  std::free(fresh);
+  std::printf("%.3f %.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+              std::chrono::duration<double, std::milli>(t3 - t2).count());
+  return 0;
+}
+
+void FirstCutFreshProcess(benchmark::State& state) {
+  const std::string command =
+      "'" + gProgram + "' --first-cut " + std::to_string(state.range(0)) + " " + std::to_string(state.range(1));
+  double cut = 0, copy = 0;
+  for (auto _ : state) {
+    double ms = 0, copyMs = 0;
+    FILE* child = popen(command.c_str(), "r");
+    const bool read = child && std::fscanf(child, "%lf %lf", &ms, &copyMs) == 2;
+    if (child) pclose(child);
+    if (!read) {
+      state.SkipWithError("the first-cut process failed");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+    cut += ms;
+    copy += copyMs;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cut_ms"] = cut / n;
+  state.counters["fresh_memcpy_ms"] = copy / n;
+  state.counters["ratio"] = cut / copy;
+}
+BENCHMARK(FirstCutFreshProcess)
+    ->Args({2048, 35})
+    ->Args({4096, 35})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// The yardstick of the warm figures: copying the picture into memory the process already owns.
+void PictureMemcpy(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0)) * 4;
+  std::vector<unsigned char> from(bytes, 7), to(bytes, 1);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(PictureMemcpy)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tess
 
@@ -248,6 +322,8 @@ BENCHMARK(FloatCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(
 // process already owns (as every generation after the first does in the game), whatever order the
 // frees come in; the *First benchmarks, run alone, show a generation on fresh memory.
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--first-cut") return tess::firstCut(std::atoi(argv[2]), std::atoi(argv[3]));
+  tess::gProgram = argv[0];
   mallopt(M_MMAP_THRESHOLD, 512 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);

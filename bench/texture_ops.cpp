@@ -17,7 +17,9 @@
 #include <malloc.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -219,7 +221,21 @@ void ApplyMask(benchmark::State& state) {
       });
 }
 
+/// The yardstick of every figure here: copying the picture into memory the process already owns.
+void PictureMemcpy(benchmark::State& state) {
+  const Picture& p = picture(static_cast<int>(state.range(0)));
+  const std::size_t bytes = p.texture->pixelCount() * sizeof(tess::Rgba8);
+  std::vector<unsigned char> to(bytes, 1);
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::memcpy(to.data(), p.texture->data(), bytes);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+}
+
 #define TEXTURE_BENCH(fn) BENCHMARK(fn)->Arg(2048)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)
+TEXTURE_BENCH(PictureMemcpy);
 TEXTURE_BENCH(FlipHorizontally);
 TEXTURE_BENCH(FlipVertically);
 TEXTURE_BENCH(Rotate90);
