@@ -9,6 +9,9 @@
 #include "app/PicturePicker.h"
 #include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/hosts/web/WebHost.h"
+#endif
 
 #include <charconv>
 #include <cstdio>
@@ -120,6 +123,13 @@ int main(int argc, char** argv) {
   };
   sdl.onFileDropped = choose;
   sdl.onTextPasted = choose;
+#ifdef __EMSCRIPTEN__
+  // The page's loop runs the frames after main has handed them over; the host lives on with the page.
+  static tess::web::WebHost web(sdl, host.dataRoot);
+  web.onPhotoPicked = [choose](const std::string& path) { choose("file://" + path); };
+  web.run();
+#else
   sdl.run();
+#endif
   return 0;
 }

@@ -1,19 +1,52 @@
 #include "core/FloatText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+// The browser build's standard library writes integers with to_chars but not floats.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+#define TESS_FLOAT_TO_CHARS 0
+#else
+#define TESS_FLOAT_TO_CHARS 1
+#endif
+
 namespace tess {
+
+namespace {
+
+enum class Style { Scientific, Fixed };
+
+// `value` with `precision` digits after the point, into `out`; the length written.
+std::size_t print(char (&out)[64], float value, Style style, int precision) {
+#if TESS_FLOAT_TO_CHARS
+  const auto r =
+      std::to_chars(out, out + sizeof out, value,
+                    style == Style::Scientific ? std::chars_format::scientific : std::chars_format::fixed, precision);
+  return static_cast<std::size_t>(r.ptr - out);
+#else
+  const int n = std::snprintf(out, sizeof out, style == Style::Scientific ? "%.*e" : "%.*f", precision,
+                              static_cast<double>(value));
+  const std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof out - 1);
+  // Whatever the locale's separator, the saved records use a point.
+  for (std::size_t i = 0; i < length; ++i)
+    if ((out[i] < '0' || out[i] > '9') && out[i] != '-' && out[i] != '+' && out[i] != 'e') out[i] = '.';
+  return length;
+#endif
+}
+
+}  // namespace
 
 std::string FloatText::format(float value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
-  char sci[32];
-  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 6);
-  const std::string_view text(sci, static_cast<std::size_t>(r.ptr - sci));
+  char sci[64];
+  const std::string_view text(sci, print(sci, value, Style::Scientific, 6));
   const std::size_t e = text.find('e');
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
@@ -33,8 +66,22 @@ std::string FloatText::format(float value) {
     return out;
   }
   char fixed[64];
-  const auto f = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6 - exponent);
-  return stripZeros(std::string(fixed, f.ptr));
+  return stripZeros(std::string(fixed, print(fixed, value, Style::Fixed, 6 - exponent)));
+}
+
+std::string FloatText::shortest(float value) {
+  char out[64];
+#if TESS_FLOAT_TO_CHARS
+  const auto r = std::to_chars(out, out + sizeof out, value);
+  return std::string(out, r.ptr);
+#else
+  // Nine significant digits always read back as the same float; fewer often do.
+  for (int digits = 6;; ++digits) {
+    const int n = std::snprintf(out, sizeof out, "%.*g", digits, static_cast<double>(value));
+    const std::string text(out, n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof out - 1));
+    if (digits >= 9 || std::strtof(text.c_str(), nullptr) == value) return text;
+  }
+#endif
 }
 
 bool FloatText::parse(std::string_view text, float& value) {

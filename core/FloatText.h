@@ -13,6 +13,8 @@ class FloatText {
   static std::string format(float value);
   /// Reads what `format` writes (and plain decimal text); false when the text is not a finite number.
   static bool parse(std::string_view text, float& value);
+  /// The shortest decimal text that reads back as the same float (0.1f gives "0.1"), with a point.
+  static std::string shortest(float value);
 };
 
 }  // namespace tess

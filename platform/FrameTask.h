@@ -1,6 +1,7 @@
 #pragma once
 
-#include <coroutine>
+#include "platform/Coroutine.h"
+
 #include <exception>
 #include <functional>
 #include <utility>
@@ -18,13 +19,13 @@ class FrameTask {
     /// Null: resume in the next frame. Set: resume in the first frame in which it holds.
     std::function<bool()> until;
 
-    FrameTask get_return_object() { return FrameTask{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    FrameTask get_return_object() { return FrameTask{co::coroutine_handle<promise_type>::from_promise(*this)}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   FrameTask() = default;
   explicit FrameTask(Handle h) : handle_(h) {}

@@ -7,6 +7,9 @@ struct Screen {
   int width = 1280;
   int height = 720;
   float dpi = 96;
+  /// Pixels per UI point: UI offsets and text sizes are given in points, and the host sets this from
+  /// the device's pixel ratio, so that buttons keep their size on a dense phone screen.
+  float uiScale = 1;
   float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
 };
 

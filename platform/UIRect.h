@@ -7,7 +7,8 @@
 namespace tess {
 
 /// Places a UI node on the screen: anchors are fractions of the parent's rectangle (or of the screen),
-/// offsets are pixels from the anchored corners. Screen pixels have their origin at the bottom-left.
+/// offsets are points from the anchored corners (one point is the screen's `uiScale` pixels). Screen pixels have
+/// their origin at the bottom-left.
 class UIRect : public Component {
  public:
   UIRect() { placesUI_ = true; }

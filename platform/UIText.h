@@ -14,7 +14,7 @@ enum class TextAlignment { Left, Center, Right };
 class UIText : public Component {
  public:
   std::string text;
-  float fontSize = 24;  ///< pixels
+  float fontSize = 24;  ///< points (one point is the screen's `uiScale` pixels)
   Rgba color = Rgba::white();
   TextAlignment alignment = TextAlignment::Center;
   FontPtr font;  ///< optional: the host's default font otherwise

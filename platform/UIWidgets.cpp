@@ -33,10 +33,11 @@ RectF UIRect::screenRect() const {
     const Screen& s = engine().screen();
     parentRect = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
   }
-  const float x0 = parentRect.x + parentRect.width * anchorMin.x + offsetMin.x;
-  const float y0 = parentRect.y + parentRect.height * anchorMin.y + offsetMin.y;
-  const float x1 = parentRect.x + parentRect.width * anchorMax.x + offsetMax.x;
-  const float y1 = parentRect.y + parentRect.height * anchorMax.y + offsetMax.y;
+  const float k = attached() ? engine().screen().uiScale : 1.0f;  // offsets are points
+  const float x0 = parentRect.x + parentRect.width * anchorMin.x + offsetMin.x * k;
+  const float y0 = parentRect.y + parentRect.height * anchorMin.y + offsetMin.y * k;
+  const float x1 = parentRect.x + parentRect.width * anchorMax.x + offsetMax.x * k;
+  const float y1 = parentRect.y + parentRect.height * anchorMax.y + offsetMax.y * k;
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

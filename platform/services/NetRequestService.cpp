@@ -1,5 +1,7 @@
 #include "platform/services/NetRequestService.h"
 
+#include "platform/services/RequestOutcome.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -17,54 +19,24 @@ namespace tess {
 
 namespace {
 
-struct Outcome {
-  bool networkError = false;
-  bool httpError = false;
-  std::string text;
-  TexturePtr texture;
-};
+using Outcome = RequestOutcome;
 
-Outcome networkFailure(std::string text) { return {true, false, std::move(text), nullptr}; }
-Outcome answerFailure(std::string text) { return {false, true, std::move(text), nullptr}; }
-
+Outcome networkFailure(std::string text) { return RequestOutcome::networkFailure(std::move(text)); }
+Outcome answerFailure(std::string text) { return RequestOutcome::answerFailure(std::move(text)); }
 bool startsWithNoCase(const std::string& s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
+  return RequestOutcome::startsWithNoCase(s, prefix);
+}
+std::string tooLargeText(const std::string& what, std::size_t limit) {
+  return RequestOutcome::tooLargeText(what, limit);
+}
+Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s) {
+  return RequestOutcome::decode(body, what, s);
+}
+Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+  return RequestOutcome::readFile(address, s, cancel);
 }
 
 enum class Scheme { File, Http, Invalid };
-
-std::optional<std::string> percentDecode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
-      return std::nullopt;
-    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-    i += 2;
-  }
-  return out;
-}
-
-// The local path of a file:// address, or an error text.
-bool filePath(const std::string& address, std::string& path, std::string& error) {
-  std::string_view rest = std::string_view(address).substr(7);
-  if (startsWithNoCase(std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 10))), "localhost/"))
-    rest.remove_prefix(9);
-  const auto decoded = percentDecode(rest);
-  if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) {
-    error = "The address '" + address + "' is malformed: it names no file";
-    return false;
-  }
-  path = *decoded;
-  return true;
-}
 
 // ---- The worker's part -----------------------------------------------------------------------------
 
@@ -93,36 +65,6 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->cancel->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-std::string tooLargeText(const std::string& what, std::size_t limit) {
-  return what + " is larger than the limit of " + std::to_string(limit) + " bytes";
-}
-
-Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s) {
-  DecodeLimits limits = s.decodeLimits;
-  limits.maxBytes = std::max(limits.maxBytes, s.maxBytes);
-  DecodeResult r = ImageCodec::decode(body, limits);
-  if (!r.texture) return answerFailure(what + " is not a usable picture: " + r.error);
-  return {false, false, {}, std::move(r.texture)};
-}
-
-Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
-  std::string path, error;
-  if (!filePath(address, path, error)) return networkFailure(error);
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return networkFailure("The file " + path + " does not exist");
-  if (!std::filesystem::is_regular_file(status)) return networkFailure("The file " + path + " is not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return networkFailure("The file " + path + " cannot be read: " + ec.message());
-  if (size > s.maxBytes) return answerFailure(tooLargeText("The file " + path, s.maxBytes));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return networkFailure("The file " + path + " cannot be read");
-  if (cancel.load()) return networkFailure("The request for " + address + " was cancelled");
-  return decodeBody(bytes, "The file " + path, s);
 }
 
 Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {

@@ -1,6 +1,7 @@
 // Scene files: JSON text read with line numbers, walked against the component registry.
 #include "platform/services/SceneFile.h"
 
+#include "core/FloatText.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
@@ -857,9 +858,7 @@ using ojson = nlohmann::ordered_json;
 ojson number(float f) {
   if (std::isnan(f)) f = 0;
   if (std::isinf(f)) f = f > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
-  char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, f);
-  return ojson::parse(std::string(buffer, r.ptr));
+  return ojson::parse(FloatText::shortest(f));
 }
 
 class Writer {

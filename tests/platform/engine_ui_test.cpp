@@ -79,6 +79,27 @@ TEST_F(UiTest, RectanglesFollowAnchorsAndTheParentRectangle) {
   EXPECT_EQ(ir.screenRect(), (RectF{550, 125, 100, 50}));
 }
 
+TEST_F(UiTest, OffsetsArePointsThatTheScreensUIScaleTurnsIntoPixels) {
+  // A dense screen: the same panel in the same place, twice as many pixels; anchors stay fractions.
+  host.engine().screen().uiScale = 2;
+  SceneNode& panel = scene().createNode("panel");
+  auto& pr = panel.addComponent<UIRect>();
+  pr.anchorMin = {0.5f, 0};
+  pr.anchorMax = {1, 0.5f};
+  pr.offsetMin = {10, 20};
+  pr.offsetMax = {-10, -20};
+  EXPECT_EQ(pr.screenRect(), (RectF{420, 40, 360, 220}));
+  SceneNode& inner = scene().createNode("inner", &panel);
+  auto& ir = inner.addComponent<UIRect>();
+  ir.placeCentered({0.5f, 0.5f}, {100, 50}, {5, 0});
+  EXPECT_EQ(ir.screenRect(), (RectF{510, 100, 200, 100}));
+  // A click lands on the scaled widget, not where its point size alone would put it.
+  widget("w", {100, 100}, {40, 40});
+  host.mouseMove({230, 230});
+  host.step();
+  EXPECT_TRUE(overUI());
+}
+
 TEST_F(UiTest, PointerOverUIComesFromLiveElementsThatTakeInput) {
   SceneNode& panel = widget("panel", {100, 100}, {100, 100});
   SceneNode& label = scene().createNode("label");

@@ -2,6 +2,7 @@
 
 // Byte ↔ float conversions of pixels, shared by the image operations.
 
+#include "core/BitCast.h"
 #include "core/Rgba.h"
 #include "platform/TextureImage.h"
 
@@ -55,9 +56,9 @@ inline Rgba8 store(F4 c) {
   const F4 one = {1, 1, 1, 1};
   const I4 below = c < zero;
   const I4 above = c > one;
-  I4 bits = std::bit_cast<I4>(c) & ~below;
-  bits = (bits & ~above) | (std::bit_cast<I4>(one) & above);
-  const F4 clamped = std::bit_cast<F4>(bits);
+  I4 bits = bitCast<I4>(c) & ~below;
+  bits = (bits & ~above) | (bitCast<I4>(one) & above);
+  const F4 clamped = bitCast<F4>(bits);
   const I4 q = __builtin_convertvector(clamped * 255.0f + 0.5f, I4);
   return {static_cast<unsigned char>(q[0]), static_cast<unsigned char>(q[1]), static_cast<unsigned char>(q[2]),
           static_cast<unsigned char>(q[3])};

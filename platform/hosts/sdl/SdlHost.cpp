@@ -45,8 +45,9 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (name == "offscreen" || name == "dummy") {
-      log.error("No display was found: the game opens a window and needs a desktop session (or run it with "
-                "--offscreen --script FILE to play a script without one)");
+      log.error(
+          "No display was found: the game opens a window and needs a desktop session (or run it with "
+          "--offscreen --script FILE to play a script without one)");
       return;
     }
   }
@@ -290,6 +291,11 @@ bool SdlHost::frame() {
     engine_.screen().width = ow;
     engine_.screen().height = oh;
   }
+  // UI points are window points: on a dense screen (a phone's browser, a high-DPI desktop) the drawable
+  // has several pixels to each.
+  int ww = 0, wh = 0;
+  if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+  engine_.screen().uiScale = ww > 0 && ow > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
 
   if (!applyScript()) {
     running_ = false;

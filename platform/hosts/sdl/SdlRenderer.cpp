@@ -387,7 +387,7 @@ void SdlRenderer::uiImage(SceneNode& node, float x, float y, float w, float h, R
   quad(tex, c, uv, toColor(color));
 }
 
-void SdlRenderer::drawUI(Engine&) {
+void SdlRenderer::drawUI(Engine& engine) {
   const float H = static_cast<float>(height_);
   for (SceneNode* node : uiNodes_) {
     auto* rect = node->getComponent<UIRect>();
@@ -431,7 +431,7 @@ void SdlRenderer::drawUI(Engine&) {
       Rgba color = text->color;
       if (SceneNode* p = node->parent())
         if (auto* pb = p->getComponent<UIButton>(); pb && !pb->interactable) color = color * Rgba{1, 1, 1, 0.5f};
-      const int px = clamp(static_cast<int>(std::lround(text->fontSize)), 4, 256);
+      const int px = clamp(static_cast<int>(std::lround(text->fontSize * engine.screen().uiScale)), 4, 256);
       const int align = text->alignment == TextAlignment::Left ? 0 : text->alignment == TextAlignment::Right ? 2 : 1;
       const TextCache::Label label = text_->get(text->font ? text->font->path : std::string(), px, text->text, align);
       if (!label.texture) continue;

@@ -1,0 +1,100 @@
+#include "platform/hosts/web/WebHost.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <system_error>
+
+namespace tess::web {
+
+namespace {
+
+WebHost* g_current = nullptr;
+
+void pageFrame(void* host) {
+  auto* h = static_cast<WebHost*>(host);
+  if (!h->frame()) {
+    h->sdl().shutdown();
+    h->pageHidden();
+    emscripten_cancel_main_loop();
+  }
+}
+
+// When the prefs file last changed (0: there is none yet), to know when to write the folder back.
+std::int64_t stampOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto when = std::filesystem::last_write_time(file, ec);
+  if (ec) return 0;
+  const auto size = std::filesystem::file_size(file, ec);
+  return static_cast<std::int64_t>(when.time_since_epoch().count()) * 31 + static_cast<std::int64_t>(ec ? 0 : size);
+}
+
+}  // namespace
+
+WebHost::WebHost(sdl::SdlHost& host, std::filesystem::path dataRoot) : host_(host), dataRoot_(std::move(dataRoot)) {
+  g_current = this;
+  prefsStamp_ = stampOf(dataRoot_ / "prefs.store");
+}
+
+WebHost::~WebHost() {
+  if (g_current == this) g_current = nullptr;
+}
+
+WebHost* WebHost::current() { return g_current; }
+
+void WebHost::run() { emscripten_set_main_loop_arg(pageFrame, this, 0, 1); }
+
+bool WebHost::frame() {
+  const bool going = host_.frame();
+  storeDataFolderIfChanged();
+  return going;
+}
+
+void WebHost::pageHidden() {
+  Engine& engine = host_.engine();
+  engine.suspend();
+  if (!engine.prefs().save()) engine.log().warning("The game's settings and progress could not be saved");
+  prefsStamp_ = stampOf(dataRoot_ / "prefs.store");
+  storeDataFolder();
+}
+
+void WebHost::photoPicked(const std::string& path) {
+  if (onPhotoPicked) onPhotoPicked(path);
+}
+
+void WebHost::storeDataFolderIfChanged() {
+  const std::int64_t stamp = stampOf(dataRoot_ / "prefs.store");
+  if (stamp == prefsStamp_) return;
+  prefsStamp_ = stamp;
+  storeDataFolder();
+}
+
+void WebHost::storeDataFolder() {
+  // Written back in the background; the page counts what is under way so that a test (or the page's
+  // unload) can tell when the progress is safely stored.
+  EM_ASM({
+    Module.tessStoring = (Module.tessStoring || 0) + 1;
+    FS.syncfs(
+        false, function(err) {
+          Module.tessStoring--;
+          Module.tessStored = (Module.tessStored || 0) + 1;
+          if (err) console.warn('The game data could not be stored in the browser: ' + err);
+        });
+  });
+}
+
+}  // namespace tess::web
+
+// The page's calls into the game.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tess_page_hidden() {
+  if (auto* host = tess::web::WebHost::current()) host->pageHidden();
+}
+
+EMSCRIPTEN_KEEPALIVE void tess_photo_picked(const char* path) {
+  if (auto* host = tess::web::WebHost::current(); host && path) host->photoPicked(path);
+}
+
+}  // extern "C"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/hosts/sdl/SdlHost.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tess::web {
+
+/// The browser host: the SDL host as the browser's SDL serves it, plus what a page needs besides.
+///
+/// - The data folder lives on the browser's IndexedDB (mounted and read by the page before the game
+///   starts); it is written back whenever the prefs file changed, and when the page is hidden, since a
+///   page gets no shutdown.
+/// - The UI is laid out in points: the browser's SDL gives the window in CSS pixels and the drawable in
+///   device pixels, so the SDL host's UI scale is the device's pixel ratio.
+/// - The page tells the game when it is hidden and when the player picked a photo from the device.
+class WebHost {
+ public:
+  /// `dataRoot` is the folder the page mounted on IndexedDB (the SDL host's data root).
+  WebHost(sdl::SdlHost& host, std::filesystem::path dataRoot);
+  ~WebHost();
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  /// Hands the frames to the page's animation loop; returns at once (the page keeps the game alive).
+  void run();
+  /// One displayed frame of the SDL host, then the page's own steps. False once the game has ended.
+  bool frame();
+
+  /// The page is hidden or going away: the game is told, the progress saved and written back.
+  void pageHidden();
+  /// A photo the player picked on the device, written by the page into the file system at `path`.
+  void photoPicked(const std::string& path);
+  std::function<void(const std::string&)> onPhotoPicked;
+
+  /// The host that runs the frame, while a page runs one (null before and after).
+  static WebHost* current();
+  sdl::SdlHost& sdl() { return host_; }
+
+ private:
+  void storeDataFolderIfChanged();
+  void storeDataFolder();
+
+  sdl::SdlHost& host_;
+  std::filesystem::path dataRoot_;
+  std::int64_t prefsStamp_ = 0;
+};
+
+}  // namespace tess::web

@@ -1,0 +1,103 @@
+// The page around the game: the canvas, the loading bar, the data folder on IndexedDB, the page's
+// hidden event, audio after the first touch, and the photo picker.
+'use strict';
+
+var Module = (function () {
+  var canvas = document.getElementById('game');
+  var status = document.getElementById('status');
+  var progress = document.getElementById('progress');
+  var loading = document.getElementById('loading');
+  var photo = document.getElementById('photo');
+  var photoFile = document.getElementById('photo-file');
+  var started = performance.now();
+
+  // The game's log, kept for whoever looks at the page (and for the browser tests).
+  var log = [];
+  function keep(text) {
+    log.push(text);
+    if (log.length > 2000) log.splice(0, log.length - 2000);
+  }
+
+  // The page's query gives the game's arguments: ?cols=3&rows=2&rotate starts with --cols 3 --rows 2 --rotate.
+  var args = ['--data', '/data', '--assets', '/share/tessarine'];
+  new URLSearchParams(location.search).forEach(function (value, key) {
+    args.push('--' + key);
+    if (value !== '') args.push(value);
+  });
+
+  var m = {
+    canvas: canvas,
+    arguments: args,
+    tessLog: log,
+    tessFrames: 0,
+    print: function (text) { keep(text); console.log(text); },
+    printErr: function (text) { keep(text); console.warn(text); },
+    // "Downloading data... (done/total)" while the first download runs.
+    setStatus: function (text) {
+      var match = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (match) {
+        var done = Number(match[1]), total = Number(match[2]);
+        progress.style.width = (total > 0 ? Math.round(100 * done / total) : 0) + '%';
+        status.textContent = 'Loading ' + (done / 1048576).toFixed(1) + ' of ' + (total / 1048576).toFixed(1) + ' MB';
+      } else if (text) {
+        status.textContent = text;
+      }
+    },
+    preRun: [function () {
+      // The data folder (prefs and saved progress) lives in the browser's IndexedDB: read it before the
+      // game starts.
+      FS.mkdir('/data');
+      FS.mount(IDBFS, {}, '/data');
+      m.addRunDependency('data-folder');
+      FS.syncfs(true, function (err) {
+        if (err) console.warn('The game data could not be read from the browser: ' + err);
+        m.removeRunDependency('data-folder');
+      });
+    }],
+    postRun: [function () {
+      loading.style.display = 'none';
+      photo.classList.add('shown');
+      // Frames drawn and the time of the first one, for the browser tests and the frame-time script.
+      (function count() {
+        m.tessFrames++;
+        if (m.tessFrames === 1) m.tessFirstFrameMs = performance.now() - started;
+        requestAnimationFrame(count);
+      })();
+    }],
+    onAbort: function (what) { status.textContent = 'The game stopped: ' + what; loading.style.display = 'block'; }
+  };
+
+  // A page gets no shutdown: the progress is saved and stored whenever it is hidden.
+  function hidden() { if (m._tess_page_hidden) m._tess_page_hidden(); }
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
+  window.addEventListener('pagehide', hidden);
+
+  // Browsers start sound only after a touch or a click.
+  function wakeAudio() {
+    var sdl = m.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
+  }
+  ['touchend', 'mousedown', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, wakeAudio, { capture: true, passive: true });
+  });
+
+  // No pinch-zoom, double-tap zoom or scrolling by the browser: the game's own gestures use them.
+  document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
+  document.addEventListener('touchmove', function (e) { if (e.target === canvas) e.preventDefault(); }, { passive: false });
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // A photo from the device becomes the chooser's picture.
+  photo.addEventListener('click', function () { photoFile.click(); });
+  photoFile.addEventListener('change', function () {
+    var file = photoFile.files && photoFile.files[0];
+    if (!file) return;
+    file.arrayBuffer().then(function (buffer) {
+      var name = '/photos/' + file.name.replace(/[^A-Za-z0-9._-]/g, '_');
+      try { FS.mkdir('/photos'); } catch (e) { /* there already */ }
+      FS.writeFile(name, new Uint8Array(buffer));
+      m.ccall('tess_photo_picked', null, ['string'], [name]);
+      photoFile.value = '';
+    });
+  });
+  return m;
+})();

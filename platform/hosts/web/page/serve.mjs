@@ -1,0 +1,69 @@
+// Serves the browser build's folder on 127.0.0.1, compressed where the browser accepts it, with
+// validators so that the browser's cache keeps the engine, the data and the level pictures between
+// visits and asks only whether they changed.
+//   node serve.mjs FOLDER [--port N]   (port 0: any free port; the address is printed on start)
+import { createServer } from 'node:http';
+import { createHash } from 'node:crypto';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.json': 'application/json',
+  '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp', '.ogg': 'audio/ogg',
+  '.wav': 'audio/wav', '.ttf': 'font/ttf', '.md': 'text/plain; charset=utf-8',
+};
+const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.wav', '.ttf', '.md']);
+
+export function serve(folder, port = 0) {
+  const root = resolve(folder);
+  const cache = new Map();  // path -> { mtime, etag, body, gzip }
+  const server = createServer(async (req, res) => {
+    try {
+      const url = new URL(req.url, 'http://localhost');
+      let path = normalize(decodeURIComponent(url.pathname));
+      if (path.endsWith('/')) path += 'index.html';
+      const file = join(root, path);
+      if (file !== root && !file.startsWith(root + sep)) { res.writeHead(403).end(); return; }
+      const info = await stat(file).catch(() => null);
+      if (!info || !info.isFile()) { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found'); return; }
+      let entry = cache.get(file);
+      if (!entry || entry.mtime !== info.mtimeMs) {
+        const body = await readFile(file);
+        const ext = extname(file).toLowerCase();
+        entry = {
+          mtime: info.mtimeMs, body, type: types[ext] || 'application/octet-stream',
+          etag: '"' + createHash('sha1').update(body).digest('hex').slice(0, 20) + '"',
+          gzip: compressible.has(ext) ? gzipSync(body, { level: 9 }) : null,
+        };
+        cache.set(file, entry);
+      }
+      const headers = { 'Content-Type': entry.type, 'ETag': entry.etag, 'Cache-Control': 'no-cache',
+                        'Vary': 'Accept-Encoding' };
+      if (req.headers['if-none-match'] === entry.etag) { res.writeHead(304, headers).end(); return; }
+      const gzip = entry.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+      const body = gzip ? entry.gzip : entry.body;
+      if (gzip) headers['Content-Encoding'] = 'gzip';
+      headers['Content-Length'] = body.length;
+      res.writeHead(200, headers);
+      res.end(req.method === 'HEAD' ? undefined : body);
+    } catch (e) {
+      res.writeHead(500, { 'Content-Type': 'text/plain' }).end(String(e));
+    }
+  });
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', () => ok(server));
+  });
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const args = process.argv.slice(2);
+  const folder = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--port');
+  const at = args.indexOf('--port');
+  const port = at >= 0 ? Number(args[at + 1]) : 8080;
+  if (!folder) { console.error('usage: node serve.mjs FOLDER [--port N]'); process.exit(2); }
+  const server = await serve(folder, port);
+  console.log(`Tessarine is served at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/TextureImage.h"
+#include "platform/services/NetRequestService.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tess {
+
+/// How a picture request ended, and the steps that every build's downloads share: reading a file://
+/// address, bounding and decoding an answer, with the same failure texts everywhere.
+struct RequestOutcome {
+  bool networkError = false;
+  bool httpError = false;
+  std::string text;
+  TexturePtr texture;
+
+  static RequestOutcome networkFailure(std::string text) { return {true, false, std::move(text), nullptr}; }
+  static RequestOutcome answerFailure(std::string text) { return {false, true, std::move(text), nullptr}; }
+
+  static bool startsWithNoCase(const std::string& s, std::string_view prefix);
+  static std::string tooLargeText(const std::string& what, std::size_t limit);
+  /// Decodes an answer's or a file's bytes; `what` names them in the failure text.
+  static RequestOutcome decode(const std::vector<std::uint8_t>& body, const std::string& what,
+                               const NetRequestSettings& settings);
+  /// Reads and decodes the file a file:// address names.
+  static RequestOutcome readFile(const std::string& address, const NetRequestSettings& settings,
+                                 const std::atomic<bool>& cancel);
+};
+
+}  // namespace tess
