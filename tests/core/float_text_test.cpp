@@ -23,9 +23,12 @@ TEST(FloatTextShortest, WritesTheShortestTextOfCommonValues) {
 
 TEST(FloatTextShortest, EveryFloatReadsBackExactly) {
   // The extremes, and a spread of bit patterns over the whole float range.
-  std::vector<float> values = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                               std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-                               16777217.0f, 0.333333343f};
+  std::vector<float> values = {std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(),
+                               16777217.0f,
+                               0.333333343f};
   for (std::uint32_t bits = 0x00000001u; bits < 0x7f800000u; bits += 0x00012345u) {
     float f;
     std::memcpy(&f, &bits, sizeof f);

@@ -3,7 +3,7 @@
 'use strict';
 
 var Module = (function () {
-  var canvas = document.getElementById('game');
+  var canvas = document.getElementById('canvas');
   var status = document.getElementById('status');
   var progress = document.getElementById('progress');
   var loading = document.getElementById('loading');
