@@ -10,6 +10,7 @@
 #include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/hosts/web/AssetDownloads.h"
 #include "platform/hosts/web/WebHost.h"
 #endif
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -103,6 +105,12 @@ int main(int argc, char** argv) {
   sdl.setFrameLimit(frames);
 
   tess::Engine& engine = sdl.engine();
+#ifdef __EMSCRIPTEN__
+  // The page's first download leaves the level pictures out: a scene that needs one fetches it first.
+  tess::SceneFileSettings files;
+  files.sceneRoot = files.assetRoot = assets->root;
+  engine.addSceneSource(std::make_unique<tess::web::AssetDownloads>(engine, files, "data/"));
+#endif
   if (!tess::app::GameData::open(engine, assets->root)) return 1;
   if (game.given) {
     if (!engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene)) return 1;

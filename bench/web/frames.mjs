@@ -24,7 +24,7 @@ if (!webFolder) {
 const server = await serve(webFolder, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), 'tessarine-bench-'));
-const browser = await chromium.launch(launchOptions(profile));
+const browser = await chromium.launch(launchOptions());
 const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3,
                                            hasTouch: true, isMobile: true });
 const page = await context.newPage();
@@ -54,7 +54,7 @@ result.firstFrameMs = await page.evaluate(() => Module.tessFirstFrameMs);
 result.pageReadyMs = Date.now() - loadStart;
 result.chooserIdle = await frames(3000);
 
-await tap(finger, page, 'Picture 0');
+await tap(finger, page, 'Picture 1');
 const cutStart = Date.now();
 let longest = 0;
 await tap(finger, page, 'Generate Button');

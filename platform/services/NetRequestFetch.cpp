@@ -21,16 +21,8 @@ namespace {
 
 // The page's own origin ("https://example.org"), for telling a refused cross-origin read apart.
 std::string pageOrigin() {
-  char* origin = static_cast<char*>(EM_ASM_PTR({
-    var text = (typeof location != = 'undefined' && location.origin) ? location.origin : '';
-    var size = lengthBytesUTF8(text) + 1;
-    var out = _malloc(size);
-    stringToUTF8(text, out, size);
-    return out;
-  }));
-  std::string text = origin ? origin : "";
-  std::free(origin);
-  return text;
+  const char* origin = emscripten_run_script_string("typeof location !== 'undefined' ? location.origin : ''");
+  return origin ? origin : "";
 }
 
 bool sameOrigin(const std::string& address, const std::string& origin) {

@@ -42,7 +42,7 @@ function expect(condition, what) {
 const server = await serve(webFolder, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), 'tessarine-browser-'));
-const browser = await chromium.launch(launchOptions(profile));
+const browser = await chromium.launch(launchOptions());
 
 // The puzzle of this page's game, once it is cut and scattered.
 async function puzzleOf(page) {
@@ -79,7 +79,7 @@ for (const layout of layouts) {
   });
 
   await check(`${layout.name}: taps choose a picture and cut it into a scattered puzzle`, async () => {
-    await tap(one, page, 'Picture 0');
+    await tap(one, page, 'Picture 1');
     await tap(one, page, 'Generate Button');
     const p = await puzzleOf(page);
     puzzleName = p.name;
@@ -110,7 +110,7 @@ for (const layout of layouts) {
   });
 
   await check(`${layout.name}: every piece dragged home wins the puzzle`, async () => {
-    await tap(one, page, 'Picture 0');
+    await tap(one, page, 'Picture 1');
     await tap(one, page, 'Generate Button');
     let p = await puzzleOf(page);
     for (let round = 0; round < 3 && p.pieces.some((x) => !x.placed); round++) {

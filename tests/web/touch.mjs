@@ -3,8 +3,9 @@
 import { existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 
-// The machine's Chromium (Debian's package), never a browser of the test tool's own.
-export function launchOptions(profile) {
+// The machine's Chromium (Debian's package), never a browser of the test tool's own. The tool gives
+// each launch a new empty profile of its own.
+export function launchOptions() {
   const candidates = [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/lib/chromium/chromium'].filter(Boolean);
   let executablePath = candidates.find((p) => existsSync(p));
   if (!executablePath) {
@@ -12,8 +13,7 @@ export function launchOptions(profile) {
   }
   if (!executablePath) throw new Error('Chromium is not installed (scripts/setup --web installs it)');
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader',
-                `--user-data-dir=${profile}`];
+                '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
   // Its sandbox cannot start as root (CI runs as root); a user keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return { executablePath, headless: true, args };

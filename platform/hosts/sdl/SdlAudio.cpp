@@ -7,9 +7,6 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 namespace tess::sdl {
 
@@ -50,15 +47,7 @@ SdlAudio::~SdlAudio() {
 bool SdlAudio::load(AudioClip& clip) {
   if (clip.hostData) return true;
   if (!open_) return false;
-  // A build that ships compressed sound (the browser build's download) keeps an Ogg Vorbis twin of
-  // each sound file in its place.
-  std::string path = clip.path;
-  std::error_code ec;
-  if (!path.empty() && !std::filesystem::exists(path, ec)) {
-    const std::string twin = std::filesystem::path(path).replace_extension(".ogg").string();
-    if (std::filesystem::exists(twin, ec)) path = twin;
-  }
-  Mix_Chunk* chunk = path.empty() ? nullptr : Mix_LoadWAV(path.c_str());
+  Mix_Chunk* chunk = clip.path.empty() ? nullptr : Mix_LoadWAV(clip.path.c_str());
   if (!chunk) {
     log_.warning("Cannot load the sound " + clip.name + " from '" + clip.path + "': " + Mix_GetError());
     // Remember the failure so that the file is not read again every time the clip is asked for.

@@ -39,7 +39,8 @@ class SceneDownloadScreen : public Component {
       all = all && d->done;
       if (d->failed && !failed) failed = d;
     }
-    if (bar) bar->anchorMax.x = total > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(total)) : 0;
+    if (bar)
+      bar->anchorMax.x = total > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(total)) : 0;
     if (failed) {
       if (text) text->text = failed->error + " (tap to try again)";
       const Input& input = engine().input();

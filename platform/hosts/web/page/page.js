@@ -2,6 +2,21 @@
 // hidden event, audio after the first touch, and the photo picker.
 'use strict';
 
+// The browser's SDL calls back into the game through the function table by this name, which this
+// toolchain does not define for it.
+function dynCall(signature, pointer, args) {
+  return wasmTable.get(pointer).apply(null, args || []);
+}
+
+// The browser's SDL asks the page to resume its sound once the player touches the page (a newer
+// toolchain supplies this itself).
+function autoResumeAudioContext(context) {
+  ['touchend', 'mousedown', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, function () { if (context.state === 'suspended') context.resume(); },
+                            { capture: true, passive: true });
+  });
+}
+
 var Module = (function () {
   var canvas = document.getElementById('canvas');
   var status = document.getElementById('status');
@@ -71,15 +86,6 @@ var Module = (function () {
   function hidden() { if (m._tess_page_hidden) m._tess_page_hidden(); }
   document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
   window.addEventListener('pagehide', hidden);
-
-  // Browsers start sound only after a touch or a click.
-  function wakeAudio() {
-    var sdl = m.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
-  }
-  ['touchend', 'mousedown', 'keydown'].forEach(function (type) {
-    window.addEventListener(type, wakeAudio, { capture: true, passive: true });
-  });
 
   // No pinch-zoom, double-tap zoom or scrolling by the browser: the game's own gestures use them.
   document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
