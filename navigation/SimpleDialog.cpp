@@ -80,7 +80,7 @@ std::string SimpleDialog::prepareText(std::string text, std::int32_t lineLength)
   }
   const auto L = static_cast<std::int64_t>(lineLength);
   for (std::int64_t j = 1; j <= static_cast<std::int64_t>(chars.size()) / L; ++j)
-    chars.insert(chars.begin() + (j * L - 1), std::string_view("\n"));
+    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(j * L - 1), std::string_view("\n"));
 
   std::string out;
   out.reserve(withBreaks.size() + chars.size());
