@@ -384,6 +384,13 @@ void SdlRenderer::uiImage(SceneNode& node, float x, float y, float w, float h, R
   const float vBottom = (texels.y + texH - sp.rect.y) / ph;
   const SDL_FPoint c[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
   const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+  // The software renderer maps the two triangles of a large textured quad differently, which showed a
+  // full-screen picture torn along its diagonal: an upright image is blitted there, as sprites are.
+  if (blitUprightSprites) {
+    DrawItem it{0, 0, tex, pw, ph, {}};
+    for (int i = 0; i < 4; ++i) it.v[i] = SDL_Vertex{c[i], toColor(color), uv[i]};
+    if (copyUpright(it)) return;
+  }
   quad(tex, c, uv, toColor(color));
 }
 

@@ -241,6 +241,32 @@ class DebugShapes : public Component {
   void onDebugDraw(DebugDraw& d) override { d.solidBox({0, 0, 0}, {2, 2, 0}, Rgba{1, 0, 0, 1}); }
 };
 
+// A picture stretched over the whole screen (the splash, the menu's background) shows every part where it
+// belongs: red grows to the right and green upwards, on both sides of the quad's diagonal.
+TEST(SdlRender, AFullScreenPictureIsDrawnWholeAcrossItsDiagonal) {
+  Offscreen o(1280, 720);
+  o.addCamera(5, {0, 0, 0, 1});
+  constexpr int kW = 1024, kH = 576;
+  TexturePtr picture = TextureImage::create(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      picture->data()[y * kW + x] =
+          Rgba8{static_cast<unsigned char>(x / 4), static_cast<unsigned char>(y * 255 / kH), 0, 255};
+  picture->apply();
+  SceneNode& n = o.scene().createNode("splash");
+  n.addComponent<UIRect>().placeCentered({0, 0}, {1280, 720}, {640, 360});
+  auto& image = n.addComponent<UIImage>();
+  image.sprite = Sprite::create(picture, RectF{0, 0, kW, kH}, {0.5f, 0.5f}, 100);
+  image.color = {1, 1, 1, 0.999f};  // a fade's tint, as the splash has
+  o.step();
+  TexturePtr shot = o.host().capture();
+  for (auto [x, y] : {std::pair{80, 600}, {1200, 80}, {1000, 200}, {300, 500}, {1240, 40}, {640, 360}, {1260, 700}}) {
+    const Rgba8 expected{static_cast<unsigned char>(x * kW / 1280 / 4), static_cast<unsigned char>(y * 255 / 720), 0,
+                         255};
+    EXPECT_TRUE(near(shot->data()[y * 1280 + x], expected, 6)) << "at " << x << ", " << y;
+  }
+}
+
 TEST(SdlRender, DebugShapesShowOnlyWhileF1HasSwitchedTheOverlayOn) {
   Offscreen o;
   o.addCamera();
