@@ -27,6 +27,9 @@ class SceneFileSource : public SceneSource {
  public:
   explicit SceneFileSource(SceneFileSettings settings = {});
 
+  /// Makes a source for `settings` and hands it to the engine, which then loads scene paths from files.
+  static SceneFileSource& addTo(Engine& engine, SceneFileSettings settings = {});
+
   bool canLoad(const std::string& path) const override;
   bool build(const std::string& path, Scene& scene, std::string& error) override;
 
