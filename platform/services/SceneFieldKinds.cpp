@@ -25,7 +25,7 @@ bool SceneReader::readFloats(const json& v, float* out, std::size_t n, int line,
                               : "a list of 4 numbers");
   for (std::size_t i = 0; i < n; ++i) {
     if (!v[i].is_number()) return wrongType(line, where, "numbers only");
-    out[i] = v[i].get<float>();
+    if (!readFloat(v[i], out[i], line, where)) return false;
   }
   return true;
 }
@@ -89,7 +89,8 @@ const SceneReader::Target* SceneReader::lookup(const json& v, int line, const st
   if (!v.is_string()) return wrongType(line, where, "null or the id of a node or component in this file"), nullptr;
   const std::string id = v;
   auto it = ids_.find(id);
-  if (it == ids_.end()) return fail(line, where + " refers to the missing node or component '" + id + "'"), nullptr;
+  if (it == ids_.end())
+    return fail(line, where + " refers to the missing node or component '" + shown(id) + "'"), nullptr;
   if (it->second.ambiguous)
     return fail(line, where + " refers to '" + id + "', the name of several nodes; give the node an \"id\""), nullptr;
   return &it->second;
@@ -103,7 +104,8 @@ bool SceneReader::readAsset(const json& v, T& out, int line, const std::string& 
   }
   if (!v.is_string()) return wrongType(line, where, "null or the id of an asset");
   auto it = assets_.find(v.get<std::string>());
-  if (it == assets_.end()) return fail(line, where + " refers to the missing asset '" + v.get<std::string>() + "'");
+  if (it == assets_.end())
+    return fail(line, where + " refers to the missing asset '" + shown(v.get<std::string>()) + "'");
   if (auto* a = std::get_if<T>(&it->second)) {
     out = *a;
     return true;

@@ -1,6 +1,7 @@
 // Scene files: where they are, the build list, and building a scene from one.
 #include "platform/services/SceneFile.h"
 
+#include "platform/PathInside.h"
 #include "platform/services/detail/LineTable.h"
 #include "platform/services/detail/SceneJson.h"
 #include "platform/services/detail/SceneReader.h"
@@ -22,10 +23,22 @@ SceneFileSource& SceneFileSource::addTo(Engine& engine, SceneFileSettings settin
   return added;
 }
 
+namespace {
+
+constexpr const char* kOutsideSceneFolder = "scene paths are relative and stay inside the scene folder";
+
+}  // namespace
+
 std::optional<std::filesystem::path> SceneFileSource::fileFor(const std::string& path) const {
   if (!isSafeRelative(path)) return std::nullopt;
   const bool hasExtension = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-  return settings_.sceneRoot / (hasExtension ? path : path + settings_.extension);
+  std::filesystem::path file = settings_.sceneRoot / (hasExtension ? path : path + settings_.extension);
+  if (!resolvesInside(settings_.sceneRoot, file)) return std::nullopt;
+  return file;
+}
+
+std::string SceneFileSource::refusal(const std::string& path) const {
+  return fileFor(path) ? std::string() : std::string(kOutsideSceneFolder);
 }
 
 bool SceneFileSource::canLoad(const std::string& path) const {
@@ -37,7 +50,7 @@ bool SceneFileSource::canLoad(const std::string& path) const {
 bool SceneFileSource::build(const std::string& path, Scene& scene, std::string& error) {
   const auto file = fileFor(path);
   if (!file) {
-    error = "Scene '" + path + "' couldn't be loaded: scene paths are relative and stay inside the scene folder";
+    error = "Scene '" + path + "' couldn't be loaded: " + kOutsideSceneFolder;
     return false;
   }
   std::string text;
@@ -49,7 +62,7 @@ bool SceneFileSource::buildFromText(const std::string& text, const std::string& 
                                     std::string& error) {
   json doc;
   LineTable lines;
-  if (!scenefile::parseWithLines(text, fileName, doc, lines, error)) return false;
+  if (!scenefile::parseWithLines(text, fileName, settings_.maxValues, doc, lines, error)) return false;
   scenefile::SceneReader loader(settings_, fileName, lines, scene);
   bool ok = false;
   try {
@@ -69,7 +82,7 @@ bool readBuildList(const std::filesystem::path& file, std::vector<std::string>& 
   if (!scenefile::readText(file, 1u << 20, text, error)) return false;
   json doc;
   LineTable lines;
-  if (!scenefile::parseWithLines(text, file.string(), doc, lines, error)) return false;
+  if (!scenefile::parseWithLines(text, file.string(), 100000, doc, lines, error)) return false;
   if (!doc.is_array()) {
     error = file.string() + ":1: a build list is a JSON list of scene paths";
     return false;

@@ -43,7 +43,8 @@ struct LineCountingIterator {
 // duplicate keys (the library would keep the last silently).
 class LineSax {
  public:
-  LineSax(json& root, LineTable& lines, const int& lineFeeds) : root_(root), lines_(lines), lineFeeds_(lineFeeds) {}
+  LineSax(json& root, LineTable& lines, const int& lineFeeds, std::size_t maxValues)
+      : root_(root), lines_(lines), lineFeeds_(lineFeeds), maxValues_(maxValues) {}
 
   bool null() { return put(nullptr) != nullptr; }
   bool boolean(bool v) { return put(v) != nullptr; }
@@ -64,7 +65,7 @@ class LineSax {
     json& top = *stack_.back();
     if (top.contains(k)) {
       errorLine = line();
-      error = "the key '" + k + "' appears twice in one object";
+      error = "the key '" + shown(k) + "' appears twice in one object";
       return false;
     }
     lines_.keys[{top.get_ptr<object_t*>(), k}] = line();
@@ -108,6 +109,13 @@ class LineSax {
   }
   template <class V>
   json* put(V&& v) {
+    // Each value costs far more memory as a document than as text: a small file of a million empty
+    // records would take a gigabyte.
+    if (++values_ > maxValues_) {
+      errorLine = line();
+      error = "the file holds more than " + std::to_string(maxValues_) + " values; a scene file holds fewer";
+      return nullptr;
+    }
     if (stack_.empty()) {
       root_ = json(std::forward<V>(v));
       return &root_;
@@ -127,14 +135,16 @@ class LineSax {
   const int& lineFeeds_;
   std::vector<json*> stack_;
   std::string key_;
+  std::size_t maxValues_;
+  std::size_t values_ = 0;
 };
 
 }  // namespace
 
-bool parseWithLines(const std::string& text, const std::string& fileName, json& doc, LineTable& lines,
-                    std::string& error) {
+bool parseWithLines(const std::string& text, const std::string& fileName, std::size_t maxValues, json& doc,
+                    LineTable& lines, std::string& error) {
   int lineFeeds = 0;
-  LineSax sax(doc, lines, lineFeeds);
+  LineSax sax(doc, lines, lineFeeds, maxValues);
   LineCountingIterator first{text.data(), &lineFeeds};
   LineCountingIterator last{text.data() + text.size(), &lineFeeds};
   bool ok = false;
@@ -169,6 +179,14 @@ bool readText(const std::filesystem::path& file, std::size_t maxBytes, std::stri
   }
   text = s.str();
   return true;
+}
+
+std::string shown(const std::string& name) {
+  constexpr std::size_t kShown = 64;
+  if (name.size() <= kShown) return name;
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return name.substr(0, cut) + "... (" + std::to_string(name.size()) + " bytes)";
 }
 
 bool isSafeRelative(const std::string& path) {

@@ -1,9 +1,11 @@
 // Scene files: a parsed document walked against the component registry.
 #include "platform/services/detail/SceneReader.h"
 
+#include "platform/PathInside.h"
 #include "platform/SceneNode.h"
 #include "platform/services/detail/AssetOrigins.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace tess::scenefile {
@@ -21,9 +23,13 @@ bool SceneReader::load(const json& doc) {
                 std::string("the file is not a scene file: \"format\" must be \"") + kFormatName + "\"");
   if (!doc.contains("version") || !doc["version"].is_number_integer())
     return fail(lines_.of(doc, "version"), "the scene file has no whole-number \"version\"");
-  const auto version = doc["version"].get<std::int64_t>();
-  if (version < 1 || version > kFormatVersion)
-    return fail(lines_.of(doc, "version"), "the scene file has format version " + std::to_string(version) +
+  const json& v = doc["version"];
+  // A version beyond the signed range is still a version number, not a negative one.
+  const std::string version =
+      v.is_number_unsigned() ? std::to_string(v.get<std::uint64_t>()) : std::to_string(v.get<std::int64_t>());
+  if (v.is_number_unsigned() ? v.get<std::uint64_t>() > kFormatVersion
+                             : (v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > kFormatVersion))
+    return fail(lines_.of(doc, "version"), "the scene file has format version " + version +
                                                "; this game reads version " + std::to_string(kFormatVersion));
   if (doc.contains("assets") && !loadAssets(doc, doc["assets"])) return false;
   if (!doc.contains("nodes") || !doc["nodes"].is_array())
@@ -36,7 +42,10 @@ bool SceneReader::load(const json& doc) {
 }
 
 bool SceneReader::fail(int line, const std::string& text) {
-  error_ = file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
+  // Names in messages are cut where they are quoted; this bounds what any message can echo.
+  constexpr std::size_t kLongest = 1024;
+  error_ = file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+           (text.size() > kLongest ? shown(text.substr(0, kLongest)) : text);
   return false;
 }
 
@@ -44,7 +53,7 @@ bool SceneReader::onlyKeys(const json& object, std::initializer_list<const char*
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || it.key() == a;
-    if (!ok) return fail(lines_.of(object, it.key()), "unknown key '" + it.key() + "' in " + what);
+    if (!ok) return fail(lines_.of(object, it.key()), "unknown key '" + shown(it.key()) + "' in " + what);
   }
   return true;
 }
@@ -71,8 +80,8 @@ bool SceneReader::loadAssets(const json& doc, const json& assets) {
 bool SceneReader::assetPath(const std::string& id, const json& a, std::filesystem::path& out, std::string& relative) {
   if (!a.contains("path") || !a["path"].is_string()) return fail(lines_.of(a), "asset '" + id + "' needs a \"path\"");
   relative = a["path"].get<std::string>();
-  if (!isSafeRelative(relative))
-    return fail(lines_.of(a, "path"), "asset '" + id + "' has the path '" + relative +
+  if (!isSafeRelative(relative) || !resolvesInside(settings_.assetRoot, settings_.assetRoot / relative))
+    return fail(lines_.of(a, "path"), "asset '" + id + "' has the path '" + shown(relative) +
                                           "'; asset paths are relative to the asset folder and stay inside it");
   out = settings_.assetRoot / relative;
   std::error_code ec;
@@ -94,29 +103,48 @@ bool SceneReader::loadAsset(const std::string& id, const std::string& type, cons
   if (type == "texture") {
     if (!onlyKeys(a, {"type", "path", "name", "wrap", "filter"}, "texture '" + id + "'")) return false;
     if (!assetPath(id, a, full, relative)) return false;
-    DecodeResult r = ImageCodec::decodeFile(full.string(), settings_.pictureLimits);
-    if (!r.texture) return fail(lines_.of(a, "path"), "texture '" + id + "' cannot be used: " + r.error);
-    r.texture->name = stem(relative);
-    if (!optionalName(id, a, r.texture->name)) return false;
+    std::string name = stem(relative);
+    if (!optionalName(id, a, name)) return false;
+    WrapMode wrap = WrapMode::Clamp;
+    FilterMode filter = FilterMode::Bilinear;
     if (a.contains("wrap")) {
       const json& w = a["wrap"];
       if (w == "clamp")
-        r.texture->wrapMode = WrapMode::Clamp;
+        wrap = WrapMode::Clamp;
       else if (w == "repeat")
-        r.texture->wrapMode = WrapMode::Repeat;
+        wrap = WrapMode::Repeat;
       else
         return fail(lines_.of(a, "wrap"), "texture '" + id + "': \"wrap\" is \"clamp\" or \"repeat\"");
     }
     if (a.contains("filter")) {
       const json& f = a["filter"];
       if (f == "point")
-        r.texture->filterMode = FilterMode::Point;
+        filter = FilterMode::Point;
       else if (f == "bilinear")
-        r.texture->filterMode = FilterMode::Bilinear;
+        filter = FilterMode::Bilinear;
       else
         return fail(lines_.of(a, "filter"), "texture '" + id + "': \"filter\" is \"point\" or \"bilinear\"");
     }
+    // One picture named by many assets is decoded once; assets that differ only in their id share it.
+    const std::string key = std::filesystem::path(relative).lexically_normal().string() + '\n' + name + '\n' +
+                            (wrap == WrapMode::Repeat ? "r" : "c") + (filter == FilterMode::Point ? "p" : "b");
+    if (auto it = textures_.find(key); it != textures_.end()) {
+      assets_[id] = it->second;
+      return true;
+    }
+    DecodeResult r = ImageCodec::decodeFile(full.string(), settings_.pictureLimits);
+    if (!r.texture) return fail(lines_.of(a, "path"), "texture '" + id + "' cannot be used: " + r.error);
+    const std::size_t bytes = static_cast<std::size_t>(r.texture->width()) * r.texture->height() * 4;
+    if (bytes > settings_.maxTextureBytes - std::min(textureBytes_, settings_.maxTextureBytes))
+      return fail(lines_.of(a, "path"), "texture '" + id +
+                                            "' cannot be used: the scene's textures would take more than its " +
+                                            std::to_string(settings_.maxTextureBytes >> 20) + " MB of memory");
+    textureBytes_ += bytes;
+    r.texture->name = std::move(name);
+    r.texture->wrapMode = wrap;
+    r.texture->filterMode = filter;
     AssetOrigins::instance().remember(r.texture, relative);
+    textures_[key] = r.texture;
     assets_[id] = r.texture;
   } else if (type == "audio") {
     if (!onlyKeys(a, {"type", "path", "name"}, "audio clip '" + id + "'")) return false;
@@ -153,8 +181,8 @@ bool SceneReader::loadAsset(const std::string& id, const std::string& type, cons
     }
     assets_[id] = m;
   } else {
-    return fail(line,
-                "asset '" + id + "' has the unknown type '" + type + "' (texture, sprite, audio, font or material)");
+    return fail(line, "asset '" + id + "' has the unknown type '" + shown(type) +
+                          "' (texture, sprite, audio, font or material)");
   }
   return true;
 }
@@ -199,7 +227,7 @@ bool SceneReader::loadSprite(const std::string& id, const json& a) {
     const json& p = a["pixelsPerUnit"];
     if (!p.is_number() || p.get<double>() <= 0)
       return fail(lines_.of(a, "pixelsPerUnit"), where + ": \"pixelsPerUnit\" must be a number above 0");
-    ppu = p.get<float>();
+    if (!readFloat(p, ppu, lines_.of(a, "pixelsPerUnit"), where + ", key 'pixelsPerUnit'")) return false;
   }
   SpritePtr s = Sprite::create(texture, rect, pivot, ppu);
   s->name = id;
@@ -257,7 +285,9 @@ bool SceneReader::makeNode(const json& list, const json& n, SceneNode* parent, s
     const json& s = n["scale"];
     Vec3 v;
     if (s.is_number()) {
-      v = {s.get<float>(), s.get<float>(), s.get<float>()};
+      float f = 0;
+      if (!readFloat(s, f, lines_.of(n, "scale"), where + ", key 'scale'")) return false;
+      v = {f, f, f};
     } else if (!readFloats(s, &v.x, 3, lines_.of(n, "scale"), where + ", key 'scale'")) {
       return false;
     }
@@ -287,7 +317,7 @@ bool SceneReader::makeComponent(const json& c, SceneNode& node, const json& n) {
   if (!c.contains("type") || !c["type"].is_string()) return fail(line, "a component" + onNode + " needs a \"type\"");
   const std::string type = c["type"];
   const ComponentTypeInfo* info = ComponentRegistry::instance().find(type);
-  if (!info) return fail(lines_.of(c, "type"), "unknown component type '" + type + "'" + onNode);
+  if (!info) return fail(lines_.of(c, "type"), "unknown component type '" + shown(type) + "'" + onNode);
   if (!info->create) return fail(lines_.of(c, "type"), "component type '" + type + "' cannot be made by a scene file");
   const std::string where = "component '" + type + "'" + onNode;
   Component& component = node.attach(info->create());
@@ -321,7 +351,7 @@ bool SceneReader::applyMembers(const std::vector<FieldInfo>& members, void* owne
     for (const FieldInfo& m : members)
       if (m.name == it.key()) f = &m;
     const int line = lines_.of(object, it.key());
-    if (!f) return fail(line, "unknown field '" + it.key() + "' of " + where);
+    if (!f) return fail(line, "unknown field '" + shown(it.key()) + "' of " + where);
     if (!applyValue(*f, f->address(owner), it.value(), line, "field '" + it.key() + "' of " + where)) return false;
   }
   return true;

@@ -27,9 +27,9 @@ struct LineTable {
   }
 };
 
-/// Parses scene-file JSON and notes where each object and key stood; refuses duplicate keys and
-/// too deep nesting. False with "<file>:<line>: <what>" in `error`.
-bool parseWithLines(const std::string& text, const std::string& fileName, json& doc, LineTable& lines,
-                    std::string& error);
+/// Parses scene-file JSON and notes where each object and key stood; refuses duplicate keys, too deep
+/// nesting and more than `maxValues` values. False with "<file>:<line>: <what>" in `error`.
+bool parseWithLines(const std::string& text, const std::string& fileName, std::size_t maxValues, json& doc,
+                    LineTable& lines, std::string& error);
 
 }  // namespace tess::scenefile

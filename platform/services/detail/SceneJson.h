@@ -19,6 +19,8 @@ inline constexpr std::size_t kMaxDepth = 200;
 
 /// A path that names something inside its folder: relative, with no "..".
 bool isSafeRelative(const std::string& path);
+/// A name from a file as messages show it: long ones are cut, so that a huge key cannot flood the log.
+std::string shown(const std::string& name);
 /// The file name up to its first dot: the default name of an asset.
 std::string stem(const std::string& path);
 /// Reads a whole file of at most `maxBytes`; false with a text naming the file when it cannot.

@@ -85,6 +85,8 @@ class SceneReader {
   std::string error_;
   std::map<std::string, Asset, std::less<>> assets_;
   std::map<std::string, Target, std::less<>> ids_;
+  std::map<std::string, TexturePtr> textures_;  // by file and settings: each decoded once
+  std::size_t textureBytes_ = 0;
   std::vector<PendingComponent> pending_;
 };
 
