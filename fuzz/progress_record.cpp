@@ -81,6 +81,7 @@ struct Saved {
 };
 
 Saved loadRunSave(bool groups, bool rotation, const Saved& in) {
+  host().log().clear();  // damaged items are logged; over millions of inputs the log would fill memory
   PuzzleController& pc = freshPuzzle(groups, rotation);
   tess::PrefsStore& prefs = host().engine().prefs();
   prefs.deleteAll();
