@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tess {
 
@@ -136,7 +138,10 @@ void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, co
                           std::vector<float>* out) {
   assert(top >= -1 && top <= 1 && left >= -1 && left <= 1 && bottom >= -1 && bottom <= 1 && right >= -1 && right <= 1 &&
          "a side is a knob (1), a hole (-1) or flat (0)");
-  assert(B >= kw && "the cell must be at least as wide as the knob");
+  // A knob or hole outside the cell would be cut beyond the mask: refused as the generation's failure.
+  if (B < kw || B < kh)
+    throw std::runtime_error("The knob-shape image (" + std::to_string(kw) + "x" + std::to_string(kh) +
+                             " pixels) does not fit a piece's cell of " + std::to_string(B) + " pixels");
   assert(topPixels.size() == static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
   assert(leftPixels.size() == topPixels.size());
 

@@ -92,7 +92,9 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   engine().random().seed(engine().clock().millisecond());
 
   const std::int32_t kw = subElement->width();
-  elementBaseSize = clampStored(elementBaseSize, 2 * kw, 4 * kw);
+  // A hole is cut as deep as the knob image is tall, so the cell must hold the knob's height as well.
+  const std::int32_t smallestCell = std::max(2 * kw, subElement->height());
+  elementBaseSize = clampStored(elementBaseSize, smallestCell, std::max(4 * kw, smallestCell));
   pixelsPerUnit = clampStored(pixelsPerUnit, 10, 1024);
   cols = clampStored(cols, kMinGrid, kMaxGrid);
   rows = clampStored(rows, kMinGrid, kMaxGrid);

@@ -60,7 +60,9 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return gCurrent; }
 
-void Engine::setPrefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = prefs ? std::move(prefs) : std::make_unique<PrefsStore>(); }
+void Engine::setPrefs(std::unique_ptr<PrefsStore> prefs) {
+  prefs_ = prefs ? std::move(prefs) : std::make_unique<PrefsStore>();
+}
 
 RequestService& Engine::requests() { return *requests_; }
 
@@ -85,16 +87,25 @@ void Engine::loadScene(const std::string& path) {
   bool known = std::any_of(codeScenes_.begin(), codeScenes_.end(), [&](const auto& s) { return s.first == path; });
   for (const auto& s : sources_) known = known || s->canLoad(path);
   if (!known) {
-    log_.error("Scene '" + path + "' couldn't be loaded: it is not registered and no scene file of that name exists");
+    reportUnknown(path);
     return;
   }
   pendingScene_ = path;
 }
 
+void Engine::reportUnknown(const std::string& path) {
+  for (const auto& s : sources_)
+    if (std::string why = s->refusal(path); !why.empty()) {
+      log_.error("Scene '" + path + "' couldn't be loaded: " + why);
+      return;
+    }
+  log_.error("Scene '" + path + "' couldn't be loaded: it is not registered and no scene file of that name exists");
+}
+
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
-    log_.error("Scene with build index " + std::to_string(buildIndex) +
-               " couldn't be loaded: the build list has " + std::to_string(buildList_.size()) + " scenes");
+    log_.error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded: the build list has " +
+               std::to_string(buildList_.size()) + " scenes");
     return;
   }
   loadScene(buildList_[static_cast<std::size_t>(buildIndex)]);
@@ -119,7 +130,7 @@ bool Engine::buildScene(const std::string& path, int buildIndex, std::unique_ptr
       out = std::move(next);
       return true;
     }
-  log_.error("Scene '" + path + "' couldn't be loaded: it is not registered and no scene file of that name exists");
+  reportUnknown(path);
   return false;
 }
 

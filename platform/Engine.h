@@ -29,6 +29,12 @@ class SceneSource {
   virtual ~SceneSource() = default;
   virtual bool canLoad(const std::string& path) const = 0;
   virtual bool build(const std::string& path, Scene& scene, std::string& error) = 0;
+  /// Why this source refuses `path` outright (a path it will never load, such as one leaving its
+  /// folder), or empty: the engine reports that reason instead of "not registered".
+  virtual std::string refusal(const std::string& path) const {
+    (void)path;
+    return {};
+  }
 };
 
 /// The engine core: owns the active scene and every service, and runs the frame loop.
@@ -132,6 +138,7 @@ class Engine {
   bool buildScene(const std::string& path, int buildIndex, std::unique_ptr<Scene>& out);
   void switchTo(std::unique_ptr<Scene> next);
   int indexOf(const std::string& path) const;
+  void reportUnknown(const std::string& path);
 
   Log log_;
   Time time_;

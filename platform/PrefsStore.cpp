@@ -1,7 +1,9 @@
 #include "platform/PrefsStore.h"
 
+#include "platform/DurableFile.h"
 #include "platform/Log.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -52,19 +54,57 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 }  // namespace
 
 PrefsStore::PrefsStore(std::filesystem::path file, Log* log) : file_(std::move(file)), log_(log) {
+  if (file_.empty()) return;
+  const std::filesystem::path folder = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+  removeStaleTemporaries(folder, file_.filename().string() + ".tmp", true, false);
   std::error_code ec;
-  if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string error;
+  if (!std::filesystem::exists(file_, ec) && !ec) return;
+  std::string readError, parseError;
   std::map<std::string, Value, std::less<>> loaded;
-  if (parse(ss.str(), loaded, error)) {
+  if (load(loaded, readError, parseError)) {
     entries_ = std::move(loaded);
     return;
   }
+  if (!readError.empty()) {
+    // Not being able to read the file says nothing about what it holds: it stays where it is.
+    unread_ = true;
+    this->log().error("The saved preferences in " + file_.string() + " could not be read (" + readError +
+                "); the file is kept as it is and read again before the next save");
+    return;
+  }
+  moveAside(parseError);
+}
+
+Log& PrefsStore::log() const { return log_ ? *log_ : Log::current(); }
+
+bool PrefsStore::load(std::map<std::string, Value, std::less<>>& out, std::string& readError,
+                      std::string& parseError) const {
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    readError = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      readError = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return parse(text, out, parseError);
+}
+
+void PrefsStore::moveAside(const std::string& why) {
   // Keep the damaged file for inspection and never write over it.
   // An earlier damaged file kept aside is never replaced: each gets a name of its own.
+  std::error_code ec;
   std::filesystem::path aside = file_;
   aside += ".damaged";
   for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
@@ -72,9 +112,8 @@ PrefsStore::PrefsStore(std::filesystem::path file, Log* log) : file_(std::move(f
     aside += ".damaged." + std::to_string(n);
   }
   std::filesystem::rename(file_, aside, ec);
-  Log& l = log_ ? *log_ : Log::current();
-  l.error("The saved preferences in " + file_.string() + " could not be read (" + error + "); the file was kept as " +
-          aside.string() + " and the game starts with empty preferences");
+  log().error("The saved preferences in " + file_.string() + " could not be read (" + why + "); the file was kept as " +
+              aside.string() + " and the game starts with empty preferences");
 }
 
 bool PrefsStore::hasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
@@ -109,9 +148,16 @@ void PrefsStore::setString(std::string_view key, std::string_view value) {
 void PrefsStore::deleteKey(std::string_view key) {
   auto it = entries_.find(key);
   if (it != entries_.end()) entries_.erase(it);
+  if (unread_) deletedWhileUnread_.emplace(key);
 }
 
-void PrefsStore::deleteAll() { entries_.clear(); }
+void PrefsStore::deleteAll() {
+  entries_.clear();
+  if (unread_) {
+    clearedWhileUnread_ = true;
+    deletedWhileUnread_.clear();
+  }
+}
 
 std::string PrefsStore::serialize(const std::map<std::string, Value, std::less<>>& entries) {
   std::string out(kHeader);
@@ -222,28 +268,39 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
 
 bool PrefsStore::save() {
   if (file_.empty()) return true;
+  if (unread_) {
+    // What the file holds was never read: read it now and keep it beneath this run's changes.
+    std::map<std::string, Value, std::less<>> onDisk;
+    std::string readError, parseError;
+    std::error_code ec;
+    const bool gone = !std::filesystem::exists(file_, ec) && !ec;
+    if (!gone && !load(onDisk, readError, parseError)) {
+      if (!readError.empty()) {
+        log().error("The preferences were not saved to " + file_.string() + ": the file there still cannot be read (" +
+                    readError + ") and is kept as it is");
+        return false;
+      }
+      moveAside(parseError);
+      onDisk.clear();
+    }
+    if (clearedWhileUnread_) onDisk.clear();
+    for (const auto& key : deletedWhileUnread_)
+      if (auto it = onDisk.find(key); it != onDisk.end()) onDisk.erase(it);
+    for (auto& [key, value] : entries_) onDisk[key] = value;
+    entries_ = std::move(onDisk);
+    unread_ = false;
+    clearedWhileUnread_ = false;
+    deletedWhileUnread_.clear();
+  }
   const std::string text = serialize(entries_);
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
   std::filesystem::path tmp = file_;
   tmp += ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Log& l = log_ ? *log_ : Log::current();
-  if (fd < 0) {
-    l.error("The preferences could not be saved to " + file_.string());
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool ok = written == text.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(tmp.c_str(), file_.c_str()) != 0) {
-    std::filesystem::remove(tmp, ec);
-    l.error("The preferences could not be saved to " + file_.string());
+  std::string error;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!replaceFileDurably(file_, tmp, {bytes, text.size()}, error)) {
+    log().error("The preferences could not be saved to " + file_.string());
     return false;
   }
   return true;

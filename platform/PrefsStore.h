@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,14 +13,18 @@ namespace tess {
 class Log;
 
 /// The persistent key-value store: 32-bit integers, 32-bit floats and strings by case-sensitive key.
-/// Changes live in memory until `save`, which replaces the file atomically (temporary file, flush, rename).
+/// Changes live in memory until `save`, which replaces the file atomically (temporary file, flush, rename,
+/// flush of the folder).
 class PrefsStore {
  public:
   using Value = std::variant<std::int32_t, float, std::string>;
 
   PrefsStore() = default;  ///< in memory only: `save` does nothing
-  /// Reads `file` if it exists. A file that cannot be parsed is reported in the log and moved aside
-  /// (to `file` + ".damaged"), never overwritten.
+  /// Reads `file` if it exists, after removing the temporary files that saves cut short left beside it.
+  /// A file that cannot be parsed is reported in the log and moved aside (to `file` + ".damaged"), never
+  /// overwritten. A file that cannot be read at all (locked, a storage fault) is reported and kept: the
+  /// next `save` reads it again first and keeps what it holds beneath this run's changes, and while it
+  /// stays unreadable `save` leaves it alone.
   explicit PrefsStore(std::filesystem::path file, Log* log = nullptr);
 
   bool hasKey(std::string_view key) const;
@@ -35,6 +40,8 @@ class PrefsStore {
 
   /// Writes the whole store to disk atomically. False when writing failed (the old file is intact).
   bool save();
+  /// Whether the file existed but could not be read yet (see the constructor).
+  bool fileUnread() const { return unread_; }
 
   const std::filesystem::path& file() const { return file_; }
   const std::map<std::string, Value, std::less<>>& entries() const { return entries_; }
@@ -44,9 +51,20 @@ class PrefsStore {
   static bool parse(std::string_view text, std::map<std::string, Value, std::less<>>& out, std::string& error);
 
  private:
+  Log& log() const;
+  /// Reads and parses the file; false with `readError` set when it cannot be read, or with `parseError`
+  /// set when what it holds is damaged.
+  bool load(std::map<std::string, Value, std::less<>>& out, std::string& readError, std::string& parseError) const;
+  void moveAside(const std::string& why);
+
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> entries_;
   Log* log_ = nullptr;
+  // While the file is unread, this run's deletions are remembered so that merging the file back in
+  // does not bring deleted entries back.
+  bool unread_ = false;
+  bool clearedWhileUnread_ = false;
+  std::set<std::string, std::less<>> deletedWhileUnread_;
 };
 
 }  // namespace tess

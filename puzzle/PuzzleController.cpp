@@ -361,7 +361,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
     }
     SceneNode* groupNode = group ? &group->node() : nullptr;
     for (const std::int32_t r : movedPieces) {
-      if (r == currentPiece) continue;
+      if (r == currentPiece || r < 0 || static_cast<std::size_t>(r) >= pieces.size()) continue;
       PuzzlePiece& other = pieces[r];
       SceneNode* otherNode = other.transform.get();
       if (!otherNode) continue;
@@ -451,6 +451,7 @@ void PuzzleController::ReturnPiece(int _id, float _movementTime) {
     const std::vector<std::int32_t>& pool = enablePiecesGroups ? ungroupedPieces : movedPieces;
     if (pool.empty()) return;
     _id = pool[engine().random().range(0, static_cast<std::int32_t>(pool.size()))];
+    if (_id < 0 || static_cast<std::size_t>(_id) >= pieces.size()) return;
   }
   PuzzlePiece& piece = pieces[_id];
   // A grouped piece's local space is its group's; it leaves the group to go home.
@@ -510,6 +511,8 @@ void PuzzleController::NonrandomPuzzle() {
 void PuzzleController::ShufflePuzzle() { DecomposePuzzle(true, enablePiecesGroups ? &ungroupedPieces : &movedPieces); }
 
 void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vector<std::int32_t>* _filterList) {
+  // An unprepared puzzle has no pieces of its own yet: its lists may name anything (a scene file sets them).
+  if (!prepared) return;
   if (!IsAssembled() && !_allowForUnassembled) return;
   const MovedIndexScope index(*this);
   Random& random = engine().random();
@@ -575,6 +578,7 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vec
 void PuzzleController::UpdateUngroupedPiecesList() {
   SceneNode* root = &node();
   std::erase_if(ungroupedPieces, [&](std::int32_t id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= pieces.size()) return true;
     SceneNode* n = pieces[id].transform.get();
     return !n || n->parent() != root;
   });
@@ -584,13 +588,16 @@ void PuzzleController::CreateUngroupedPiecesList() {
   SceneNode* root = &node();
   ungroupedPieces.clear();
   for (const std::int32_t id : movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= pieces.size()) continue;
     SceneNode* n = pieces[id].transform.get();
     if (n && n->parent() == root) ungroupedPieces.push_back(id);
   }
 }
 
 void PuzzleController::TryToClampAllGroups() {
-  if (!enablePiecesGroups) return;
+  if (!enablePiecesGroups || !prepared) return;
+  // Only ids of this puzzle's pieces take part: the lists are public fields.
+  std::erase_if(movedPieces, [&](std::int32_t id) { return id < 0 || static_cast<std::size_t>(id) >= pieces.size(); });
   overlappedPieces.clear();
   SceneNode* root = &node();
   // Boxes and parents only change when a join moves pieces, so they are read again only then.
@@ -659,11 +666,15 @@ void PuzzleController::SaveProgress(const std::string& _saveKey) {
 
   record.clear();
   for (const std::int32_t id : movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= pieces.size()) continue;
     SceneNode* n = pieces[id].transform.get();
     if (!n) continue;
     const Vec3 p = n->position();
+    const float angle = n->rotation().eulerAngles().z;
+    // A place that is not a number would load back as "placed"; such a piece keeps no saved place.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(angle)) continue;
     record += std::to_string(id);
-    for (const float f : {p.x, p.y, p.z, n->rotation().eulerAngles().z}) {
+    for (const float f : {p.x, p.y, p.z, angle}) {
       record += '/';
       record += FormatFloat(f);
     }
@@ -671,6 +682,21 @@ void PuzzleController::SaveProgress(const std::string& _saveKey) {
   }
   prefs.setString(_saveKey + "_Positions", record);
 }
+
+namespace {
+
+// Saved places far beyond any table are damage: the group clamp's arithmetic on them ends in numbers
+// that are not numbers, which then save as placed pieces.
+constexpr float kMaxSavedCoordinate = 1e6f;
+constexpr float kMaxSavedAngle = 3600;
+
+bool isSanePlace(Vec3 p, float angle) {
+  for (const float c : {p.x, p.y, p.z})
+    if (!(std::fabs(c) <= kMaxSavedCoordinate)) return false;
+  return std::fabs(angle) <= kMaxSavedAngle;
+}
+
+}  // namespace
 
 void PuzzleController::LoadProgress(const std::string& _saveKey) {
   PrefsStore& prefs = engine().prefs();
@@ -703,7 +729,7 @@ void PuzzleController::LoadProgress(const std::string& _saveKey) {
     Vec3 p;
     float angle = 0;
     if (f.size() != 5 || !ParseInt(f[0], id) || !ParseFloat(f[1], p.x) || !ParseFloat(f[2], p.y) ||
-        !ParseFloat(f[3], p.z) || !ParseFloat(f[4], angle)) {
+        !ParseFloat(f[3], p.z) || !ParseFloat(f[4], angle) || !isSanePlace(p, angle)) {
       log.warning("Skipped a damaged item of the saved progress " + positionsKey + ": \"" + std::string(items[k]) +
                   "\"");
       continue;

@@ -1,23 +1,36 @@
 #include "platform/DataFolder.h"
 
+#include "platform/DurableFile.h"
 #include "platform/Log.h"
+#include "platform/PathInside.h"
 
 #include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace tess {
 
-DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {}
+namespace {
+
+constexpr const char* kPartialMarker = ".partial-";
+
+}  // namespace
+
+DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
+  // Writes cut short by a crash leave their temporary files; nothing else would ever remove them.
+  std::error_code ec;
+  if (std::filesystem::is_directory(root_, ec)) removeStaleTemporaries(root_, kPartialMarker, false, true);
+}
 
 std::optional<std::filesystem::path> DataFolder::resolve(std::string_view name) const {
   const std::filesystem::path rel(name);
   bool escapes = name.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory();
   for (const auto& part : rel)
     if (part == "..") escapes = true;
+  // A symbolic link inside the folder may point anywhere; what counts is where the file really lands.
+  if (!escapes && !resolvesInside(root_, root_ / rel)) escapes = true;
   if (escapes) {
     Log::current().warning("Refused the file name '" + std::string(name) +
                            "': files are written inside the application's data folder only");
@@ -36,23 +49,14 @@ bool DataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> 
     return false;
   }
   // A name of its own per write, so that two writers of one file never share the temporary file; the
-  // rename then replaces the old file in one step, and a crash leaves at most a stray temporary file.
+  // rename then replaces the old file in one step, and a crash leaves at most a stray temporary file,
+  // which the next start removes.
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = *path;
-  tmp += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      Log::current().warning("Could not write the file " + path->string());
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, *path, ec);
-  if (ec) {
-    Log::current().warning("Could not write the file " + path->string() + ": " + ec.message());
-    std::filesystem::remove(tmp, ec);
+  tmp += kPartialMarker + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  std::string error;
+  if (!replaceFileDurably(*path, tmp, bytes, error)) {
+    Log::current().warning("Could not write the file " + path->string() + ": " + error);
     return false;
   }
   return true;

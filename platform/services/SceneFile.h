@@ -17,7 +17,11 @@ struct SceneFileSettings {
   std::filesystem::path assetRoot = ".";  ///< asset paths in scene files are relative to this folder
   std::string extension = ".scene.json";  ///< added to scene paths that do not end in ".json"
   std::size_t maxFileBytes = 16u << 20;   ///< larger scene files are refused
-  DecodeLimits pictureLimits;             ///< for the textures a scene uses
+  std::size_t maxValues = 250000;         ///< files with more values (objects, lists, numbers, strings) are refused
+  DecodeLimits pictureLimits;             ///< for each texture a scene uses
+  /// The memory that all the textures of one scene may take (4 bytes a pixel); a file that needs more is
+  /// refused. Textures that name the same file with the same settings are decoded once and shared.
+  std::size_t maxTextureBytes = 512u << 20;
 };
 
 /// Builds scenes from scene files. Component classes are found through the component registry by
@@ -27,13 +31,18 @@ class SceneFileSource : public SceneSource {
  public:
   explicit SceneFileSource(SceneFileSettings settings = {});
 
+  /// Makes a source for `settings` and hands it to the engine, which then loads scene paths from files.
+  static SceneFileSource& addTo(Engine& engine, SceneFileSettings settings = {});
+
   bool canLoad(const std::string& path) const override;
   bool build(const std::string& path, Scene& scene, std::string& error) override;
+  std::string refusal(const std::string& path) const override;
 
   /// Builds a scene from the text of a scene file; `fileName` only names it in errors.
   bool buildFromText(const std::string& text, const std::string& fileName, Scene& scene, std::string& error);
 
-  /// The file that a scene path names, or nothing for an absolute path or one with "..".
+  /// The file that a scene path names, or nothing for an absolute path, one with "..", or one that a
+  /// symbolic link takes outside the scene folder.
   std::optional<std::filesystem::path> fileFor(const std::string& path) const;
 
   const SceneFileSettings& settings() const { return settings_; }

@@ -4,11 +4,13 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "puzzle/PuzzleController.h"
+#include "texture/TextureUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,23 @@ TEST_F(Generator, ClampsSettingsAndStoresThemBack) {
     const auto* renderer = gen.puzzle->node().child(0)->getComponent<SpriteRenderer>();
     EXPECT_EQ(renderer->sprite->pixelsPerUnit, static_cast<float>(gen.pixelsPerUnit));
   }
+}
+
+TEST_F(Generator, AKnobTallerThanTheCellWidensTheCellInsteadOfCuttingOutsideTheMask) {
+  // A 10 x 60 knob: the cell used to be clamped to 20..40 pixels by the knob's width alone, and a hole
+  // 60 pixels deep was cut beyond the mask.
+  gen.subElement = test::ellipseKnob(10, 60);
+  gen.cols = 2;
+  gen.rows = 2;
+  gen.elementBaseSize = 20;
+  ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(200, 200, "p", 1, true)), nullptr);
+  EXPECT_EQ(gen.elementBaseSize, 60);
+  EXPECT_EQ(gen.grid().size(), 4u);
+
+  // A cell that cannot hold the knob is refused as the generation's failure, never cut.
+  const PixelArray top = gen.subElement->getPixels();
+  const PixelArray left = TextureUtility::Rotate90(top, 10, 60, false);
+  EXPECT_THROW(PuzzleElement(-1, -1, -1, -1, 40, *gen.subElement, top, left), std::runtime_error);
 }
 
 TEST_F(Generator, TwoByTwoDrawsBottomThenRightInCellOrder) {

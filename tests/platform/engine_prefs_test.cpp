@@ -1,4 +1,5 @@
 // The prefs store: typed entries, the file on disk, damaged files and saves cut short by a crash.
+#include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"
@@ -9,11 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -292,12 +295,9 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     ::close(saved[0]);
     ASSERT_TRUE(progressed) << "the writer finished no save in round " << round;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-    // A temporary file left behind shows that the kill came in the middle of a save.
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path() != file && e.path().filename().string().find("damaged") == std::string::npos) {
-        ++killsInsideSave;
-        fs::remove(e.path());
-      }
+    // A temporary file left behind shows that the kill came in the middle of a save; the next start
+    // removes it (below).
+    if (sideFileExists(dir.path(), file)) ++killsInsideSave;
 
     ASSERT_TRUE(fs::exists(file)) << "the store file vanished in round " << round;
     std::map<std::string, PrefsStore::Value, std::less<>> entries;
@@ -315,11 +315,139 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     PrefsStore loaded(file, &log);
     ASSERT_EQ(errorCount(log), 0) << "round " << round;
     ASSERT_FALSE(fs::exists(fs::path(file) += ".damaged"));
+    ASSERT_FALSE(sideFileExists(dir.path(), file)) << "round " << round << " left a temporary file behind";
   }
   // Every round waited for a finished save (checked above); some of the kills must have hit a save in
   // progress, or the test proved nothing about them.
   EXPECT_GE(killsInsideSave, kRounds / 12);
   std::printf("prefs kill test: %d kills, %d inside a save, %d generations saved\n", kRounds, killsInsideSave, lastGen);
+}
+
+// The bytes of generation `gen` of the data folder's crash test: every byte tells its generation.
+std::vector<std::uint8_t> generationBytes(std::uint32_t gen, std::size_t n) {
+  std::vector<std::uint8_t> b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((gen * 131u + i) & 0xFFu);
+  std::memcpy(b.data(), &gen, sizeof gen);
+  return b;
+}
+
+int partialFiles(const fs::path& dir) {
+  int n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".partial-") != std::string::npos) ++n;
+  return n;
+}
+
+TEST(DataFolderCrashTest, KillDuringWriteLeavesAWholeOldOrNewFileAndTheNextStartTidiesUp) {
+  // A child process writes a large file into the data folder over and over (as a screenshot save
+  // does); it is killed at random moments, many times.
+  TempDir dir;
+  const fs::path file = dir.path() / "shots" / "picture.png";
+  constexpr std::size_t kBytes = 2u << 20;
+  constexpr int kRounds = 30;
+  std::mt19937 rng(20261224);
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+  std::uint32_t lastGen = 0;
+  int killsInsideWrite = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    int wrote[2];
+    ASSERT_EQ(::pipe(wrote), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(wrote[0]);
+      DataFolder folder(dir.path());
+      for (std::uint32_t gen = lastGen + 1;; ++gen) {
+        if (!folder.writeFile("shots/picture.png", generationBytes(gen, kBytes))) ::_exit(3);
+        if (::write(wrote[1], "w", 1) != 1) ::_exit(4);
+      }
+    }
+    ::close(wrote[1]);
+    pollfd pfd{wrote[0], POLLIN, 0};
+    char byte = 0;
+    const bool progressed = ::poll(&pfd, 1, 20000) == 1 && ::read(wrote[0], &byte, 1) == 1;
+    if (round % 2 == 0) {
+      ::usleep(static_cast<useconds_t>(delayUs(rng)));
+    } else {
+      for (int spins = 0; spins < 20000 && partialFiles(dir.path()) == 0; ++spins) ::usleep(100);
+    }
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    ::close(wrote[0]);
+    ASSERT_TRUE(progressed) << "the writer finished no write in round " << round;
+    if (partialFiles(dir.path()) > 0) ++killsInsideWrite;
+
+    const std::string text = readFile(file);
+    ASSERT_EQ(text.size(), kBytes) << "round " << round;
+    std::uint32_t gen = 0;
+    std::memcpy(&gen, text.data(), sizeof gen);
+    const auto expected = generationBytes(gen, kBytes);
+    ASSERT_EQ(std::memcmp(text.data(), expected.data(), kBytes), 0) << "round " << round << ": a torn file";
+    ASSERT_GE(gen, lastGen) << "round " << round << " lost a finished write";
+    lastGen = gen;
+
+    // The game's next start removes what the killed write left.
+    const DataFolder fresh(dir.path());
+    ASSERT_EQ(partialFiles(dir.path()), 0) << "round " << round;
+  }
+  EXPECT_GE(killsInsideWrite, kRounds / 10);
+  std::printf("data folder kill test: %d kills, %d inside a write\n", kRounds, killsInsideWrite);
+}
+
+TEST(PrefsStoreTest, AFileThatCannotBeReadIsKeptAndItsEntriesSurviveTheNextSave) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.txt";
+  // A folder where the file should be: it exists, opens, and cannot be read, as a locked file or a
+  // storage fault would behave.
+  fs::create_directory(file);
+  Log log;
+  PrefsStore store(file, &log);
+  EXPECT_TRUE(store.fileUnread());
+  EXPECT_TRUE(log.containsPart(LogLevel::Error, "could not be read"));
+  EXPECT_TRUE(fs::is_directory(file)) << "kept where it is";
+  EXPECT_FALSE(fs::exists(fs::path(file) += ".damaged"));
+
+  store.setInt("MusicPlayer", 1);
+  store.setString("Gone", "x");
+  store.deleteKey("Gone");
+  store.deleteKey("Hints");
+  EXPECT_FALSE(store.save()) << "still unreadable: not replaced by this run's few entries";
+  EXPECT_TRUE(fs::is_directory(file));
+
+  // Readable again (the file as it always was, with an entry this run deleted): the save keeps the
+  // old progress beneath this run's changes.
+  fs::remove(file);
+  writeFile(file, "tessarine-prefs 1\ns 7:Level01 6:0|1|2|\ni 5:Hints 3\ni 11:MusicPlayer 0\nend 3\n");
+  EXPECT_TRUE(store.save());
+  EXPECT_FALSE(store.fileUnread());
+  PrefsStore again(file, &log);
+  EXPECT_EQ(again.getString("Level01"), "0|1|2|");
+  EXPECT_EQ(again.getInt("MusicPlayer", -1), 1);
+  EXPECT_FALSE(again.hasKey("Hints"));
+  EXPECT_FALSE(again.hasKey("Gone"));
+}
+
+TEST(PrefsStoreTest, TemporaryFilesOfFinishedProcessesAreRemovedAtStart) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.txt";
+  writeFile(file, "tessarine-prefs 1\ni 1:a 1\nend 1\n");
+  // A process id that runs no process: a child that has ended.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path stale = dir.path() / ("prefs.txt.tmp" + std::to_string(child));
+  const fs::path live = dir.path() / ("prefs.txt.tmp" + std::to_string(::getpid()));
+  const fs::path other = dir.path() / "notes.txt.tmp1";
+  for (const auto& p : {stale, live, other}) writeFile(p, "half a save");
+  Log log;
+  PrefsStore store(file, &log);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live)) << "a process that still runs may be writing it";
+  EXPECT_TRUE(fs::exists(other)) << "not the store's";
+  EXPECT_EQ(store.getInt("a"), 1);
+  EXPECT_TRUE(store.save()) << "a leftover under this process's own name is replaced";
+  EXPECT_FALSE(fs::exists(live));
 }
 
 TEST(PrefsStoreTest, HeadlessHostSavesOnQuitAndReadsOnRestart) {

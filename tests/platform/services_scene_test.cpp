@@ -106,7 +106,7 @@ class ServicesSceneFile : public ::testing::Test {
     SceneFileSettings settings;
     settings.sceneRoot = kData;
     settings.assetRoot = kData;
-    host.engine().addSceneSource(std::make_unique<SceneFileSource>(settings));
+    SceneFileSource::addTo(host.engine(), settings);
   }
 
   SvcMover* moverOn(const char* node) {
@@ -290,7 +290,7 @@ TEST_F(ServicesSceneFile, SavedScenesLoadBackTheSame) {
   SceneFileSettings settings;
   settings.sceneRoot = host.folder();
   settings.assetRoot = kData;
-  host.engine().addSceneSource(std::make_unique<SceneFileSource>(settings));
+  SceneFileSource::addTo(host.engine(), settings);
   ASSERT_TRUE(host.engine().loadSceneNow("saved/Copy")) << host.log().entries().back().text;
 
   Scene& scene = host.scene();

@@ -2,6 +2,7 @@
 
 #include "core/MathUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <locale>
 
@@ -231,6 +232,34 @@ TEST_F(PuzzleSaveTest, DamagedRecordsRestoreWhatTheyCan) {
   EXPECT_TRUE(
       host.log().contains(LogLevel::Message, "WARNING: No suitable piece for returning (all in place or grouped)"));
   EXPECT_EQ(host.engine().pendingCallCount(), 1u);
+}
+
+TEST_F(PuzzleSaveTest, PlacesBeyondAnyTableAreSkippedAndNothingBecomesNotANumber) {
+  // Two neighbours with groups on, one of them saved at a huge but finite height: the delayed group
+  // clamp used to turn both into NaN, which then saved as "NAN" and loaded as placed pieces.
+  prepared(2, 1);
+  prefs().setString("Z", "");
+  prefs().setString("Z_Positions", "0/0/0/0/0|1/1/0/3E38/0|0/5/5/0/1E+30|1/2/2/0/NAN|");
+  puzzle->LoadProgress("Z");
+  host.step(3);
+  for (const char* item : {"1/1/0/3E38/0", "0/5/5/0/1E+30", "1/2/2/0/NAN"})
+    EXPECT_TRUE(host.log().contains(
+        LogLevel::Warning, std::string("Skipped a damaged item of the saved progress Z_Positions: \"") + item + "\""))
+        << item;
+  for (int id : {0, 1}) {
+    const Vec3 p = piece(id).position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << id;
+  }
+
+  // However a piece came to stand at a place that is not a number, no such number is written.
+  puzzle->MovePiece(1, {3, 3, 0}, false, 0);
+  ASSERT_EQ(puzzle->movedPieces.size(), 2u);
+  piece(0).setPosition({std::nanf(""), 0, 0});
+  puzzle->SaveProgress("Z");
+  const std::string saved = prefs().getString("Z_Positions");
+  EXPECT_EQ(saved.find("NAN"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("INF"), std::string::npos) << saved;
+  EXPECT_EQ(saved.rfind("1/3/3/", 0), 0u) << "the sound piece is still saved: " << saved;
 }
 
 }  // namespace

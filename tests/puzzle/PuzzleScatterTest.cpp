@@ -116,6 +116,31 @@ TEST_F(PuzzleScatterTest, OnlyTopSendsEveryPieceAboveTheFrame) {
   }
 }
 
+TEST_F(PuzzleScatterTest, AnUnpreparedPuzzleWithListsFromAFileIgnoresThem) {
+  // A scene file may set the lists of a puzzle that is not prepared; its operations must not take
+  // those ids for pieces.
+  make(2, 2);
+  puzzle->movedPieces = {100000, -5, 1};
+  puzzle->ShufflePuzzle();
+  puzzle->DecomposePuzzle(true, nullptr);
+  puzzle->CreateUngroupedPiecesList();
+  puzzle->UpdateUngroupedPiecesList();
+  puzzle->TryToClampAllGroups();
+  puzzle->ReturnPiece(-1, 0);
+  puzzle->SaveProgress("U");
+  EXPECT_FALSE(host.engine().prefs().hasKey("U"));
+  host.step(2);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(puzzle->node().child(static_cast<std::size_t>(i))->localPosition(), gridCellCenter(i % 2, i / 2)) << i;
+
+  // Once prepared, the lists are the puzzle's own and the same operations work.
+  puzzle->Prepare();
+  EXPECT_TRUE(puzzle->movedPieces.empty());
+  puzzle->ShufflePuzzle();
+  puzzle->DecomposePuzzle(false, nullptr);
+  EXPECT_EQ(puzzle->movedPieces.size(), 4u);
+}
+
 TEST_F(PuzzleScatterTest, NoSideMovesNothing) {
   prepared(2, 2);
   puzzle->decomposeToLeft = puzzle->decomposeToRight = false;

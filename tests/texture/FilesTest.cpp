@@ -127,9 +127,19 @@ TEST_F(TextureFiles, SaveAsPngRefusesNamesOutsideTheDataFolder) {
   TU::SaveAsPNG(*t, (host_.folder() / "absolute").string());
   EXPECT_FALSE(fs::exists(host_.engine().dataFolder().root().parent_path() / "escaped.png"));
   EXPECT_FALSE(fs::exists(host_.folder() / "absolute.png"));
+  // A symbolic link inside the folder does not lead a write out of it.
+  const fs::path outside = host_.folder() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(host_.engine().dataFolder().root());
+  fs::create_directory_symlink(outside, host_.engine().dataFolder().root() / "linkdir");
+  TU::SaveAsPNG(*t, "linkdir/x");
+  EXPECT_FALSE(fs::exists(outside / "x.png"));
   int warnings = 0;
   for (const LogEntry& e : host_.log().entries()) warnings += e.level == LogLevel::Warning;
-  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(warnings, 3);
+  EXPECT_TRUE(host_.log().contains(
+      LogLevel::Warning,
+      "Refused the file name 'linkdir/x.png': files are written inside the application's data folder only"));
 }
 
 TEST_F(TextureFiles, LoadTextureReadsALocalPictureAtItsOwnSize) {
