@@ -2,6 +2,7 @@
 
 #include "platform/TextureImage.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,11 +11,14 @@
 
 namespace tess {
 
-/// Bounds checked before a picture is decoded, so a crafted file cannot exhaust memory.
+/// Bounds of one decode, so that a crafted file can neither exhaust memory nor keep a worker busy.
 struct DecodeLimits {
   int maxWidth = 8192;
   int maxHeight = 8192;
   std::size_t maxBytes = 64u * 1024u * 1024u;  ///< size of the encoded file
+  long maxMilliseconds = 10000;                ///< decoding time, from the call to the finished picture
+  /// Set (by another thread) to stop a decode under way; it then fails with a "cancelled" text. May be null.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct DecodeResult {

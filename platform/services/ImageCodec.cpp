@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -42,18 +44,63 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 }
 std::uint32_t bigEndian16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
 
+// ---- Bounds of the work -------------------------------------------------------------------------
+
+// Checked while the libraries decode; plain data, so that it may live inside the jump regions.
+struct Watch {
+  std::chrono::steady_clock::time_point deadline;
+  long maxMilliseconds;
+  const std::atomic<bool>* cancel;
+};
+
+Watch startWatch(const DecodeLimits& limits) {
+  const long ms = limits.maxMilliseconds < 0 ? 0 : limits.maxMilliseconds;
+  return {std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), ms, limits.cancel};
+}
+
+// Writes why decoding must stop now into `message` and returns true, or returns false.
+bool mustStop(const Watch& watch, char* message) {
+  if (watch.cancel && watch.cancel->load(std::memory_order_relaxed)) {
+    std::snprintf(message, kMessageSize, "The decoding of the picture was cancelled");
+    return true;
+  }
+  if (std::chrono::steady_clock::now() > watch.deadline) {
+    std::snprintf(message, kMessageSize, "The picture takes too long to decode (the limit is %ld ms)",
+                  watch.maxMilliseconds);
+    return true;
+  }
+  return false;
+}
+
 // ---- PNG -------------------------------------------------------------------------------------------
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Input is handed to libpng in pieces of this size, with the bounds checked between them.
+constexpr std::size_t kPngPiece = 64u * 1024u;
+// Ancillary chunks (palettes, gamma and the like) are small; nothing the game uses comes near this.
+constexpr png_alloc_size_t kPngChunkMax = 8u * 1024u * 1024u;
+constexpr png_uint_32 kPngChunkCacheMax = 256;
+// Chunks the game never uses: skipped unread, so that compressed text cannot inflate in memory.
+constexpr png_byte kPngIgnored[] = {'t', 'E', 'X', 't', 0,   'z', 'T', 'X', 't', 0,   'i', 'T', 'X',
+                                    't', 0,   'i', 'C', 'C', 'P', 0,   's', 'P', 'L', 'T', 0};
+
+enum class Stop { None, Error, TooLarge, NoMemory, Bounds };
 
 struct PngJob {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t position;
+  const DecodeLimits* limits;
+  Watch watch;
   char message[kMessageSize];
+  Stop stop;
+  bool finished;  // every row of the picture has arrived
   png_uint_32 width;
   png_uint_32 height;
-  png_bytepp rows;  // top row first, as libpng delivers them
+  int lastPass;          // the last interlace pass that has pixels (0 without interlacing)
+  png_uint_32 lastRow;   // the last row that pass delivers
+  png_uint_32 rowsSeen;  // for checking the bounds every few rows
+  png_bytep* rows;       // top row first, as libpng delivers them
+  // Made between the jumps by pngAllocate; owned by the caller.
+  std::shared_ptr<TextureImage>* texture;
+  std::vector<png_bytep>* rowList;
 };
 
 // The error pointer is the job's message buffer (reading and writing jobs both have one).
@@ -65,20 +112,32 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-void pngRead(png_structp png, png_bytep out, png_size_t count) {
-  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (count > job->size - job->position) png_error(png, "the file ends early");
-  std::memcpy(out, job->data + job->position, count);
-  job->position += count;
+// Called from libpng's callbacks: no C++ object of this frame outlives the try block, so a later
+// jump leaves nothing behind.
+bool pngAllocate(PngJob* job) {
+  try {
+    *job->texture = std::make_shared<TextureImage>(static_cast<int>(job->width), static_cast<int>(job->height));
+    job->rowList->resize(job->height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Textures keep the bottom row first: libpng's first (top) row goes to the last texture row.
+  Rgba8* base = (*job->texture)->data();
+  for (png_uint_32 y = 0; y < job->height; ++y)
+    (*job->rowList)[y] = reinterpret_cast<png_bytep>(base + static_cast<std::size_t>(job->height - 1 - y) * job->width);
+  job->rows = job->rowList->data();
+  return true;
 }
 
-// Reads the chunks before the pixels and sets up the conversion to 8-bit RGBA.
-bool pngStageHeader(png_structp png, png_infop info, PngJob* job) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, job, pngRead);
-  png_read_info(png, info);
+// The header has arrived: check the size, set up the conversion to 8-bit RGBA and make the picture.
+void pngInfo(png_structp png, png_infop info) {
+  auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
   job->width = png_get_image_width(png, info);
   job->height = png_get_image_height(png, info);
+  if (!withinLimits(job->width, job->height, *job->limits)) {
+    job->stop = Stop::TooLarge;
+    png_error(png, "too large");
+  }
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
   if (bitDepth == 16) png_set_strip_16(png);
@@ -87,18 +146,55 @@ bool pngStageHeader(png_structp png, png_infop info, PngJob* job) {
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(job->width) * 4)
     png_error(png, "unsupported pixel layout");
-  return true;
+  job->lastPass = 0;
+  job->lastRow = job->height - 1;
+  if (passes > 1) {
+    for (int pass = 0; pass < 7; ++pass)
+      if (PNG_PASS_COLS(job->width, pass) > 0 && PNG_PASS_ROWS(job->height, pass) > 0) {
+        job->lastPass = pass;
+        job->lastRow = PNG_ROW_FROM_PASS_ROW(PNG_PASS_ROWS(job->height, pass) - 1, pass);
+      }
+  }
+  if (!pngAllocate(job)) {
+    job->stop = Stop::NoMemory;
+    png_error(png, "out of memory");
+  }
 }
 
-bool pngStageImage(png_structp png, png_infop info, PngJob* job) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, job->rows);
-  png_read_end(png, info);
-  return true;
+void pngRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
+  auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
+  if (!job->rows || rowNumber >= job->height) png_error(png, "a row outside the picture");
+  if (row) png_progressive_combine_row(png, job->rows[rowNumber], row);
+  if (pass == job->lastPass && rowNumber == job->lastRow) {
+    // The picture is complete: whatever follows (more compressed data, trailing chunks) is not read.
+    job->finished = true;
+    png_error(png, "finished");
+  }
+  if (++job->rowsSeen % 32 == 0 && mustStop(job->watch, job->message)) {
+    job->stop = Stop::Bounds;
+    png_longjmp(png, 1);
+  }
+}
+
+void pngEnd(png_structp, png_infop) {}
+
+// Feeds the file to libpng piece by piece until the picture is complete, the data runs out or a bound
+// is reached.
+void pngStageFeed(png_structp png, png_infop info, PngJob* job, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(png_jmpbuf(png))) return;
+  png_set_progressive_read_fn(png, job, pngInfo, pngRow, pngEnd);
+  for (std::size_t at = 0; at < size && !job->finished; at += kPngPiece) {
+    if (mustStop(job->watch, job->message)) {
+      job->stop = Stop::Bounds;
+      return;
+    }
+    const std::size_t n = std::min(kPngPiece, size - at);
+    png_process_data(png, info, const_cast<png_bytep>(data + at), n);
+  }
 }
 
 DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
@@ -110,9 +206,13 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
   if (!withinLimits(w, h, limits)) return {nullptr, tooLargeText(w, h, limits)};
   if (w == 0 || h == 0) return {nullptr, "The PNG file is damaged: its picture has no pixels"};
 
+  std::shared_ptr<TextureImage> texture;
+  std::vector<png_bytep> rowList;
   PngJob job{};
-  job.data = bytes.data();
-  job.size = bytes.size();
+  job.limits = &limits;
+  job.watch = startWatch(limits);
+  job.texture = &texture;
+  job.rowList = &rowList;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job.message, pngError, pngWarning);
   if (!png) return {nullptr, "The PNG decoder could not start"};
   png_infop info = png_create_info_struct(png);
@@ -121,40 +221,38 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
     return {nullptr, "The PNG decoder could not start"};
   }
   png_set_user_limits(png, static_cast<png_uint_32>(limits.maxWidth), static_cast<png_uint_32>(limits.maxHeight));
-  png_set_chunk_malloc_max(png, limits.maxBytes);
+  png_set_chunk_malloc_max(png, kPngChunkMax);
+  png_set_chunk_cache_max(png, kPngChunkCacheMax);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngIgnored, 5);
+
+  pngStageFeed(png, info, &job, bytes.data(), bytes.size());
+  png_destroy_read_struct(&png, &info, nullptr);
 
   DecodeResult result;
-  if (pngStageHeader(png, info, &job)) {
-    if (!withinLimits(job.width, job.height, limits)) {
-      result.error = tooLargeText(job.width, job.height, limits);
-    } else {
-      std::shared_ptr<TextureImage> texture;
-      std::vector<png_bytep> rows;
-      try {
-        texture = std::make_shared<TextureImage>(static_cast<int>(job.width), static_cast<int>(job.height));
-        rows.resize(job.height);
-      } catch (const std::bad_alloc&) {
-        result.error = kNoMemory;
-      }
-      // Textures keep the bottom row first: libpng's first (top) row goes to the last texture row.
-      for (png_uint_32 y = 0; texture && y < job.height; ++y)
-        rows[y] =
-            reinterpret_cast<png_bytep>(texture->data() + static_cast<std::size_t>(job.height - 1 - y) * job.width);
-      job.rows = rows.data();
-      if (texture && pngStageImage(png, info, &job)) result.texture = std::move(texture);
-    }
+  if (job.finished && texture) {
+    result.texture = std::move(texture);
+  } else if (job.stop == Stop::TooLarge) {
+    result.error = tooLargeText(job.width, job.height, limits);
+  } else if (job.stop == Stop::NoMemory) {
+    result.error = kNoMemory;
+  } else if (job.stop == Stop::Bounds) {
+    result.error = job.message;
+  } else {
+    result.error = std::string("The PNG file is damaged: ") + (job.message[0] ? job.message : "the file ends early");
   }
-  if (!result.texture && result.error.empty()) result.error = std::string("The PNG file is damaged: ") + job.message;
-  png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }
 
 // ---- JPEG ------------------------------------------------------------------------------------------
 
+// Encoders write about ten scans; thousands of (empty) scans only make the decoder sweep the picture again.
+constexpr int kJpegMaxScans = 100;
+
 struct JpegError {
   jpeg_error_mgr base;  // first, so that the library's pointer is ours too
   std::jmp_buf jump;
   char message[kMessageSize];
+  bool bounds;  // stopped by a bound of the work, not by damage
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
@@ -167,12 +265,33 @@ void jpegErrorExit(j_common_ptr cinfo) {
 
 void jpegOutputMessage(j_common_ptr) {}  // warnings about slightly damaged data are not worth a message
 
+struct JpegProgress {
+  jpeg_progress_mgr base;  // first, so that the library's pointer is ours too
+  Watch watch;
+};
+
+// libjpeg calls this for every row of blocks it reads and every few rows it writes out.
+void jpegProgress(j_common_ptr cinfo) {
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kJpegMaxScans) {
+    std::snprintf(err->message, kMessageSize, "The JPEG file has too many scans (more than %d)", kJpegMaxScans);
+    err->bounds = true;
+    std::longjmp(err->jump, 1);
+  }
+  if (mustStop(progress->watch, err->message)) {
+    err->bounds = true;
+    std::longjmp(err->jump, 1);
+  }
+}
+
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   JpegError error;
+  JpegProgress progress;
   std::uint8_t* pixels;  // RGBA, bottom row first
 };
-
 // Finds the frame header (SOFn) without decoding, so the size is known before libjpeg allocates.
 bool jpegScanSize(std::span<const std::uint8_t> bytes, std::uint32_t& w, std::uint32_t& h) {
   std::size_t i = 2;
@@ -218,7 +337,7 @@ bool jpegStageImage(JpegJob* job) {
     JSAMPROW row = job->pixels + static_cast<std::size_t>(h - 1 - job->cinfo.output_scanline) * w * 4;
     jpeg_read_scanlines(&job->cinfo, &row, 1);
   }
-  jpeg_finish_decompress(&job->cinfo);
+  // Every pixel is in: whatever follows the picture is not read (jpeg_destroy_decompress ends the job).
   return true;
 }
 
@@ -231,6 +350,9 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
   job.error.base.error_exit = jpegErrorExit;
   job.error.base.output_message = jpegOutputMessage;
   jpeg_create_decompress(&job.cinfo);
+  job.progress.base.progress_monitor = jpegProgress;
+  job.progress.watch = startWatch(limits);
+  job.cinfo.progress = &job.progress.base;
 
   DecodeResult result;
   if (jpegStageHeader(&job, bytes.data(), bytes.size())) {
@@ -254,7 +376,8 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
     }
   }
   if (!result.texture && result.error.empty())
-    result.error = std::string("The JPEG file is damaged: ") + job.error.message;
+    result.error = job.error.bounds ? std::string(job.error.message)
+                                    : std::string("The JPEG file is damaged: ") + job.error.message;
   jpeg_destroy_decompress(&job.cinfo);
   return result;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -99,15 +101,25 @@ std::string tooLargeText(const std::string& what, std::size_t limit) {
   return what + " is larger than the limit of " + std::to_string(limit) + " bytes";
 }
 
-Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s) {
+// The request's whole time (download and decoding) is bounded by the total time-out; decoding gets what is
+// left of it, and stops when the request is dropped.
+Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s,
+                   const std::atomic<bool>& cancel, std::chrono::steady_clock::time_point started) {
   DecodeLimits limits = s.decodeLimits;
   limits.maxBytes = std::max(limits.maxBytes, s.maxBytes);
+  const long spent = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  if (s.totalTimeoutMs > 0)  // 0 means no time-out, as for the transfer
+    limits.maxMilliseconds = std::max(0L, std::min(limits.maxMilliseconds, s.totalTimeoutMs - spent));
+  limits.cancel = &cancel;
   DecodeResult r = ImageCodec::decode(body, limits);
+  if (cancel.load()) return networkFailure(what + " was not decoded: the request was cancelled");
   if (!r.texture) return answerFailure(what + " is not a usable picture: " + r.error);
   return {false, false, {}, std::move(r.texture)};
 }
 
-Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel,
+                  std::chrono::steady_clock::time_point started) {
   std::string path, error;
   if (!filePath(address, path, error)) return networkFailure(error);
   std::error_code ec;
@@ -122,10 +134,11 @@ Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return networkFailure("The file " + path + " cannot be read");
   if (cancel.load()) return networkFailure("The request for " + address + " was cancelled");
-  return decodeBody(bytes, "The file " + path, s);
+  return decodeBody(bytes, "The file " + path, s, cancel, started);
 }
 
-Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel,
+                  std::chrono::steady_clock::time_point started) {
   CURL* curl = curl_easy_init();
   if (!curl) return networkFailure("The download of " + address + " could not start");
   Transfer transfer;
@@ -165,63 +178,80 @@ Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const
   if (code == CURLE_OPERATION_TIMEDOUT) return networkFailure("The download of " + address + " timed out: " + detail);
   if (code != CURLE_OK) return networkFailure("The download of " + address + " failed: " + detail);
   if (status >= 400) return answerFailure("The server answered HTTP " + std::to_string(status) + " for " + address);
-  return decodeBody(transfer.body, "The answer from " + address, s);
+  return decodeBody(transfer.body, "The answer from " + address, s, cancel, started);
 }
 
 // ---- The request -----------------------------------------------------------------------------------
 
+// What the worker and the request share. The worker keeps its own reference, so a dropped request
+// never waits for it: the worker sees the cancel flag, stops soon after and frees the state itself.
+struct RequestState {
+  std::string address;
+  Scheme scheme = Scheme::Invalid;
+  NetRequestSettings settings;
+  Outcome outcome;
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancel{false};
+  std::mutex finishing;
+  std::condition_variable finished;
+
+  void run() {
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o;
+    try {
+      o = scheme == Scheme::File ? fetchFile(address, settings, cancel, started)
+                                 : fetchHttp(address, settings, cancel, started);
+    } catch (const std::exception& e) {  // out of memory, most likely: an error like any other
+      o = networkFailure("The request for " + address + " failed: " + e.what());
+    }
+    // Written before `done` is set and never again, so the game reads it without a lock afterwards.
+    outcome = std::move(o);
+    {
+      std::lock_guard<std::mutex> lock(finishing);
+      done.store(true, std::memory_order_release);
+    }
+    finished.notify_all();
+  }
+};
+
 class NetTextureRequest : public TextureRequest {
  public:
   // A request refused before it starts is done at once.
-  explicit NetTextureRequest(Outcome refusal) : outcome_(std::move(refusal)) { done_.store(true); }
+  explicit NetTextureRequest(Outcome refusal) : state_(std::make_shared<RequestState>()) {
+    state_->outcome = std::move(refusal);
+    state_->done.store(true);
+  }
 
   NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings)
-      : address_(std::move(address)), scheme_(scheme), settings_(std::move(settings)) {
+      : state_(std::make_shared<RequestState>()) {
+    state_->address = std::move(address);
+    state_->scheme = scheme;
+    state_->settings = std::move(settings);
     try {
-      worker_ = std::thread([this] { run(); });
+      std::thread([state = state_] { state->run(); }).detach();
     } catch (const std::exception& e) {
-      outcome_ = networkFailure("The request for " + address_ + " could not start: " + e.what());
-      done_.store(true);
+      state_->outcome = networkFailure("The request for " + state_->address + " could not start: " + e.what());
+      state_->done.store(true);
     }
   }
 
-  ~NetTextureRequest() override {
-    cancel_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
+  ~NetTextureRequest() override { state_->cancel.store(true); }
 
-  bool isDone() const override { return done_.load(std::memory_order_acquire); }
-  bool networkError() const override { return isDone() && outcome_.networkError; }
-  bool httpError() const override { return isDone() && outcome_.httpError; }
+  bool isDone() const override { return state_->done.load(std::memory_order_acquire); }
+  bool networkError() const override { return isDone() && state_->outcome.networkError; }
+  bool httpError() const override { return isDone() && state_->outcome.httpError; }
   const std::string& errorText() const override {
     static const std::string none;
-    return isDone() ? outcome_.text : none;
+    return isDone() ? state_->outcome.text : none;
   }
-  TexturePtr texture() const override { return isDone() ? outcome_.texture : nullptr; }
+  TexturePtr texture() const override { return isDone() ? state_->outcome.texture : nullptr; }
   void wait() override {
-    if (worker_.joinable()) worker_.join();
+    std::unique_lock<std::mutex> lock(state_->finishing);
+    state_->finished.wait(lock, [this] { return isDone(); });
   }
 
  private:
-  void run() {
-    Outcome o;
-    try {
-      o = scheme_ == Scheme::File ? fetchFile(address_, settings_, cancel_) : fetchHttp(address_, settings_, cancel_);
-    } catch (const std::exception& e) {  // out of memory, most likely: an error like any other
-      o = networkFailure("The request for " + address_ + " failed: " + e.what());
-    }
-    // Written before `done_` is set and never again, so the game reads it without a lock afterwards.
-    outcome_ = std::move(o);
-    done_.store(true, std::memory_order_release);
-  }
-
-  std::string address_;
-  Scheme scheme_ = Scheme::Invalid;
-  NetRequestSettings settings_;
-  Outcome outcome_;
-  std::atomic<bool> done_{false};
-  std::atomic<bool> cancel_{false};
-  std::thread worker_;  // last: it starts when everything it reads exists
+  std::shared_ptr<RequestState> state_;
 };
 
 // The scheme of an address, or a refusal text for an empty or malformed one.

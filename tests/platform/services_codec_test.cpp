@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,134 @@ TEST(ServicesImageCodec, RefusesWhatItCannotOrShouldNotDecode) {
   const DecodeResult missing = ImageCodec::decodeFile("/nonexistent/picture.png");
   EXPECT_FALSE(missing.texture);
   EXPECT_NE(missing.error.find("/nonexistent/picture.png"), std::string::npos) << missing.error;
+}
+
+std::vector<std::uint8_t> pngChunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> out;
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  put32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  return out;
+}
+
+Rgba8 patternPixel(std::uint32_t x, std::uint32_t y) {
+  return Rgba8{static_cast<std::uint8_t>(x * 20), static_cast<std::uint8_t>(y * 30),
+               static_cast<std::uint8_t>((x + y) * 7), 255};
+}
+
+// An 8-bit RGB PNG with Adam7 interlacing, of patternPixel.
+std::vector<std::uint8_t> interlacedPng(std::uint32_t w, std::uint32_t h) {
+  struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+  };
+  const Pass passes[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::vector<std::uint8_t> raw;
+  for (const Pass& p : passes) {
+    if (p.x0 >= w) continue;
+    for (std::uint32_t y = p.y0; y < h; y += p.dy) {
+      raw.push_back(0);  // no filter
+      for (std::uint32_t x = p.x0; x < w; x += p.dx) {
+        const Rgba8 c = patternPixel(x, y);
+        raw.insert(raw.end(), {c.r, c.g, c.b});
+      }
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(packedSize);
+  std::vector<std::uint8_t> header;
+  put32(header, w);
+  put32(header, h);
+  header.insert(header.end(), {8, 2, 0, 0, 1});
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& c : {pngChunk("IHDR", header), pngChunk("IDAT", packed), pngChunk("IEND", {})})
+    out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+// Interlaced pictures arrive in seven passes; the picture is complete only after the last one that has pixels.
+TEST(ServicesImageCodec, DecodesInterlacedPngsOfEveryShape) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {5, 3}, {9, 10}, {1, 7}, {7, 1}, {2, 1}};
+  for (const auto& [w, h] : sizes) {
+    const DecodeResult r = ImageCodec::decode(interlacedPng(w, h));
+    ASSERT_TRUE(r.texture) << w << " x " << h << ": " << r.error;
+    ASSERT_EQ(r.texture->width(), static_cast<int>(w));
+    ASSERT_EQ(r.texture->height(), static_cast<int>(h));
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        ASSERT_EQ(r.texture->data()[(h - 1 - y) * w + x], patternPixel(x, y))
+            << w << " x " << h << " at " << x << ", " << y;
+  }
+}
+
+// A progressive grey JPEG of side × side pixels: one DC scan, then `emptyScans` AC scans without data.
+// Each empty scan makes the decoder sweep the whole picture once more.
+std::vector<std::uint8_t> progressiveEmptyScans(std::uint16_t side, int emptyScans) {
+  std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  out.insert(out.end(), 64, 1);  // quantisation table 0
+  const auto hi = static_cast<std::uint8_t>(side >> 8), lo = static_cast<std::uint8_t>(side);
+  out.insert(out.end(), {0xFF, 0xC2, 0, 11, 8, hi, lo, hi, lo, 1, 1, 0x11, 0});
+  // DC table: the only code is "0", the difference 0.
+  out.insert(out.end(), {0xFF, 0xC4, 0, 20, 0x00, 1});
+  out.insert(out.end(), 15, 0);
+  out.push_back(0x00);
+  out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0});
+  const std::size_t blocks = static_cast<std::size_t>(side / 8) * (side / 8);
+  out.insert(out.end(), (blocks + 7) / 8, 0);
+  // AC table: the only code is "0", the end of the band.
+  out.insert(out.end(), {0xFF, 0xC4, 0, 20, 0x10, 1});
+  out.insert(out.end(), 15, 0);
+  out.push_back(0x00);
+  for (int i = 0; i < emptyScans; ++i) out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 5, 2});
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// Crafted files end in a message (or the picture) soon, instead of keeping the decoder busy or
+// filling memory.
+TEST(ServicesImageCodec, BoundsTheWorkOfCraftedFiles) {
+  const DecodeResult fewScans = ImageCodec::decode(progressiveEmptyScans(256, 20));
+  ASSERT_TRUE(fewScans.texture) << fewScans.error;
+  EXPECT_EQ(fewScans.texture->width(), 256);
+
+  // Unbounded, this one takes seconds; the whole 8192-pixel form took minutes.
+  const DecodeResult manyScans = ImageCodec::decode(progressiveEmptyScans(2048, 10000));
+  EXPECT_FALSE(manyScans.texture);
+  EXPECT_EQ(manyScans.error, "The JPEG file has too many scans (more than 100)");
+
+  // 1 GB of compressed data after a 1 × 1 picture, and ten compressed text chunks of 60 MB each: read
+  // in full they take seconds and a gigabyte. The time bound would stop the first; neither comes near it.
+  DecodeLimits bounded;
+  bounded.maxMilliseconds = 2000;
+  for (const char* name : {"idat-1x1-plus-1GiB-extra.png", "ztxt-bomb-10x60MiB.png"}) {
+    const DecodeResult r = ImageCodec::decodeFile((kData / "pictures" / name).string(), bounded);
+    ASSERT_TRUE(r.texture) << name << ": " << r.error;
+    EXPECT_EQ(r.texture->width(), 1) << name;
+    EXPECT_EQ(r.texture->height(), 1) << name;
+  }
+}
+
+// The time bound and the cancel flag stop a decode of either format under way.
+TEST(ServicesImageCodec, StopsAtTheTimeLimitOrWhenCancelled) {
+  const std::vector<std::uint8_t> png = readAll(kData / "textures/tile.png");
+  const std::vector<std::uint8_t> jpeg = progressiveEmptyScans(512, 20);
+  std::atomic<bool> cancel{true};
+  DecodeLimits noTime;
+  noTime.maxMilliseconds = 0;
+  DecodeLimits cancelled;
+  cancelled.cancel = &cancel;
+  for (const auto* bytes : {&png, &jpeg}) {
+    const DecodeResult late = ImageCodec::decode(*bytes, noTime);
+    EXPECT_FALSE(late.texture);
+    EXPECT_EQ(late.error, "The picture takes too long to decode (the limit is 0 ms)");
+    const DecodeResult stopped = ImageCodec::decode(*bytes, cancelled);
+    EXPECT_FALSE(stopped.texture);
+    EXPECT_EQ(stopped.error, "The decoding of the picture was cancelled");
+  }
 }
 
 TEST(ServicesDataFolder, WritesBelowItsRootAndReplacesWholeFiles) {
