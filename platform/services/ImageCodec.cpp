@@ -638,6 +638,9 @@ DecodeResult decodeHeif(std::span<const std::uint8_t> bytes, const DecodeLimits&
     }
     heif_image_release(image);
   }
+  if (!result.texture && result.error.empty() && e.subcode == heif_suberror_Security_limit_exceeded)
+    result.error = "The picture is too large (the limit is " + std::to_string(limits.maxWidth) + " x " +
+                   std::to_string(limits.maxHeight) + " pixels)";
   if (!result.texture && result.error.empty())
     result.error = damaged + (e.message && *e.message ? e.message : "its picture cannot be decoded");
   if (handle) heif_image_handle_release(handle);

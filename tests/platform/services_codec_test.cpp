@@ -147,8 +147,9 @@ TEST(ServicesImageCodec, RefusesWhatItCannotOrShouldNotDecode) {
       {"tall PNG header", pngHeader(10, 100000), {}, "too large: 10 x 100000 pixels"},
       {"huge PNG header", pngHeader(0x7FFFFFFF, 0x7FFFFFFF), {}, "too large"},
       {"PNG over a lowered limit", good, DecodeLimits{3, 3, 1 << 20}, "too large: 4 x 2 pixels"},
-      {"JPEG header", jpegHeader(16000, 16000), {}, "too large: 16000 x 16000 pixels"},
-      {"JPEG over a lowered limit", goodJpeg, DecodeLimits{8, 8, 1 << 20}, "too large: 16 x 8 pixels"},
+      // JPEGs are refused only when even an eighth of them is over the limits.
+      {"JPEG header", jpegHeader(16000, 16000), DecodeLimits{1000, 1000, 1 << 20}, "too large: 16000 x 16000 pixels"},
+      {"JPEG over a lowered limit", goodJpeg, DecodeLimits{1, 1, 1 << 20}, "too large: 16 x 8 pixels"},
       {"file over the byte limit", good, small, "bytes (the limit is 40)"},
       {"garbage", {'x', 'y', 'z', '8', '9', 'a', 1, 2, 3}, {}, "The data is not a PNG, JPEG"},
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3}, {}, "GIF pictures are not supported here"},
@@ -541,7 +542,8 @@ TEST(ServicesImageCodec, DecodesWebpAndHeicOrNamesThem) {
     EXPECT_NE(cut.error.find(std::string("The ") + c.format + " file is damaged"), std::string::npos)
         << c.file << ": " << cut.error;
     const DecodeResult large = ImageCodec::decode(bytes, DecodeLimits{16, 16, 1 << 20});
-    EXPECT_NE(large.error.find("too large: 64 x 32 pixels"), std::string::npos) << c.file << ": " << large.error;
+    EXPECT_FALSE(large.texture) << c.file;
+    EXPECT_NE(large.error.find("too large"), std::string::npos) << c.file << ": " << large.error;
   }
 }
 
