@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -29,11 +31,13 @@ bool startsWithNoCase(const std::string& s, std::string_view prefix) {
 std::string tooLargeText(const std::string& what, std::size_t limit) {
   return RequestOutcome::tooLargeText(what, limit);
 }
-Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s) {
-  return RequestOutcome::decode(body, what, s);
+Outcome decodeBody(const std::vector<std::uint8_t>& body, const std::string& what, const NetRequestSettings& s,
+                   const std::atomic<bool>& cancel, std::chrono::steady_clock::time_point started) {
+  return RequestOutcome::decode(body, what, s, &cancel, started);
 }
-Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
-  return RequestOutcome::readFile(address, s, cancel);
+Outcome fetchFile(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel,
+                  std::chrono::steady_clock::time_point started) {
+  return RequestOutcome::readFile(address, s, cancel, started);
 }
 
 enum class Scheme { File, Http, Invalid };
@@ -67,7 +71,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->cancel->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel) {
+Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const std::atomic<bool>& cancel,
+                  std::chrono::steady_clock::time_point started) {
   CURL* curl = curl_easy_init();
   if (!curl) return networkFailure("The download of " + address + " could not start");
   Transfer transfer;
@@ -107,63 +112,80 @@ Outcome fetchHttp(const std::string& address, const NetRequestSettings& s, const
   if (code == CURLE_OPERATION_TIMEDOUT) return networkFailure("The download of " + address + " timed out: " + detail);
   if (code != CURLE_OK) return networkFailure("The download of " + address + " failed: " + detail);
   if (status >= 400) return answerFailure("The server answered HTTP " + std::to_string(status) + " for " + address);
-  return decodeBody(transfer.body, "The answer from " + address, s);
+  return decodeBody(transfer.body, "The answer from " + address, s, cancel, started);
 }
 
 // ---- The request -----------------------------------------------------------------------------------
 
+// What the worker and the request share. The worker keeps its own reference, so a dropped request
+// never waits for it: the worker sees the cancel flag, stops soon after and frees the state itself.
+struct RequestState {
+  std::string address;
+  Scheme scheme = Scheme::Invalid;
+  NetRequestSettings settings;
+  Outcome outcome;
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancel{false};
+  std::mutex finishing;
+  std::condition_variable finished;
+
+  void run() {
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o;
+    try {
+      o = scheme == Scheme::File ? fetchFile(address, settings, cancel, started)
+                                 : fetchHttp(address, settings, cancel, started);
+    } catch (const std::exception& e) {  // out of memory, most likely: an error like any other
+      o = networkFailure("The request for " + address + " failed: " + e.what());
+    }
+    // Written before `done` is set and never again, so the game reads it without a lock afterwards.
+    outcome = std::move(o);
+    {
+      std::lock_guard<std::mutex> lock(finishing);
+      done.store(true, std::memory_order_release);
+    }
+    finished.notify_all();
+  }
+};
+
 class NetTextureRequest : public TextureRequest {
  public:
   // A request refused before it starts is done at once.
-  explicit NetTextureRequest(Outcome refusal) : outcome_(std::move(refusal)) { done_.store(true); }
+  explicit NetTextureRequest(Outcome refusal) : state_(std::make_shared<RequestState>()) {
+    state_->outcome = std::move(refusal);
+    state_->done.store(true);
+  }
 
   NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings)
-      : address_(std::move(address)), scheme_(scheme), settings_(std::move(settings)) {
+      : state_(std::make_shared<RequestState>()) {
+    state_->address = std::move(address);
+    state_->scheme = scheme;
+    state_->settings = std::move(settings);
     try {
-      worker_ = std::thread([this] { run(); });
+      std::thread([state = state_] { state->run(); }).detach();
     } catch (const std::exception& e) {
-      outcome_ = networkFailure("The request for " + address_ + " could not start: " + e.what());
-      done_.store(true);
+      state_->outcome = networkFailure("The request for " + state_->address + " could not start: " + e.what());
+      state_->done.store(true);
     }
   }
 
-  ~NetTextureRequest() override {
-    cancel_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
+  ~NetTextureRequest() override { state_->cancel.store(true); }
 
-  bool isDone() const override { return done_.load(std::memory_order_acquire); }
-  bool networkError() const override { return isDone() && outcome_.networkError; }
-  bool httpError() const override { return isDone() && outcome_.httpError; }
+  bool isDone() const override { return state_->done.load(std::memory_order_acquire); }
+  bool networkError() const override { return isDone() && state_->outcome.networkError; }
+  bool httpError() const override { return isDone() && state_->outcome.httpError; }
   const std::string& errorText() const override {
     static const std::string none;
-    return isDone() ? outcome_.text : none;
+    return isDone() ? state_->outcome.text : none;
   }
-  TexturePtr texture() const override { return isDone() ? outcome_.texture : nullptr; }
+  TexturePtr texture() const override { return isDone() ? state_->outcome.texture : nullptr; }
   void wait() override {
-    if (worker_.joinable()) worker_.join();
+    std::unique_lock<std::mutex> lock(state_->finishing);
+    state_->finished.wait(lock, [this] { return isDone(); });
   }
 
  private:
-  void run() {
-    Outcome o;
-    try {
-      o = scheme_ == Scheme::File ? fetchFile(address_, settings_, cancel_) : fetchHttp(address_, settings_, cancel_);
-    } catch (const std::exception& e) {  // out of memory, most likely: an error like any other
-      o = networkFailure("The request for " + address_ + " failed: " + e.what());
-    }
-    // Written before `done_` is set and never again, so the game reads it without a lock afterwards.
-    outcome_ = std::move(o);
-    done_.store(true, std::memory_order_release);
-  }
-
-  std::string address_;
-  Scheme scheme_ = Scheme::Invalid;
-  NetRequestSettings settings_;
-  Outcome outcome_;
-  std::atomic<bool> done_{false};
-  std::atomic<bool> cancel_{false};
-  std::thread worker_;  // last: it starts when everything it reads exists
+  std::shared_ptr<RequestState> state_;
 };
 
 // The scheme of an address, or a refusal text for an empty or malformed one.

@@ -58,16 +58,24 @@ std::string RequestOutcome::tooLargeText(const std::string& what, std::size_t li
 }
 
 RequestOutcome RequestOutcome::decode(const std::vector<std::uint8_t>& body, const std::string& what,
-                                      const NetRequestSettings& s) {
+                                      const NetRequestSettings& s, const std::atomic<bool>* cancel,
+                                      std::chrono::steady_clock::time_point started) {
   DecodeLimits limits = s.decodeLimits;
   limits.maxBytes = std::max(limits.maxBytes, s.maxBytes);
+  const long spent = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  if (s.totalTimeoutMs > 0)  // 0 means no time-out, as for the transfer
+    limits.maxMilliseconds = std::max(0L, std::min(limits.maxMilliseconds, s.totalTimeoutMs - spent));
+  limits.cancel = cancel;
   DecodeResult r = ImageCodec::decode(body, limits);
+  if (cancel && cancel->load()) return networkFailure(what + " was not decoded: the request was cancelled");
   if (!r.texture) return answerFailure(what + " is not a usable picture: " + r.error);
   return {false, false, {}, std::move(r.texture)};
 }
 
 RequestOutcome RequestOutcome::readFile(const std::string& address, const NetRequestSettings& s,
-                                        const std::atomic<bool>& cancel) {
+                                        const std::atomic<bool>& cancel,
+                                        std::chrono::steady_clock::time_point started) {
   std::string path, error;
   if (!filePath(address, path, error)) return networkFailure(error);
   std::error_code ec;
@@ -82,7 +90,7 @@ RequestOutcome RequestOutcome::readFile(const std::string& address, const NetReq
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return networkFailure("The file " + path + " cannot be read");
   if (cancel.load()) return networkFailure("The request for " + address + " was cancelled");
-  return decode(bytes, "The file " + path, s);
+  return decode(bytes, "The file " + path, s, &cancel, started);
 }
 
 }  // namespace tess

@@ -4,6 +4,7 @@
 #include "platform/services/NetRequestService.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,12 +25,16 @@ struct RequestOutcome {
 
   static bool startsWithNoCase(const std::string& s, std::string_view prefix);
   static std::string tooLargeText(const std::string& what, std::size_t limit);
-  /// Decodes an answer's or a file's bytes; `what` names them in the failure text.
+  /// Decodes an answer's or a file's bytes; `what` names them in the failure text. The request's whole
+  /// time (transfer and decoding, from `started`) is bounded by the total time-out, and decoding stops
+  /// when `cancel` is set.
   static RequestOutcome decode(const std::vector<std::uint8_t>& body, const std::string& what,
-                               const NetRequestSettings& settings);
+                               const NetRequestSettings& settings, const std::atomic<bool>* cancel = nullptr,
+                               std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now());
   /// Reads and decodes the file a file:// address names.
   static RequestOutcome readFile(const std::string& address, const NetRequestSettings& settings,
-                                 const std::atomic<bool>& cancel);
+                                 const std::atomic<bool>& cancel,
+                                 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now());
 };
 
 }  // namespace tess

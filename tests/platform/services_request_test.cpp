@@ -134,7 +134,7 @@ TEST_F(ServicesRequest, EveryFailureEndsAsAnErrorThatSaysWhich) {
   const Case cases[] = {
       {&service, server.url("/missing.png"), false, "HTTP 404"},
       {&service, server.url("/loop.png"), true, "Too many redirects (more than 3)"},
-      {&service, server.url("/garbage.png"), false, "not a PNG or JPEG picture"},
+      {&service, server.url("/garbage.png"), false, "is not a usable picture: The data is not a PNG, JPEG"},
       {&service, server.url("/big.png"), false, "larger than the limit of 1000 bytes"},
       {&impatient, server.url("/slow.png"), true, "timed out"},
       {&service, "", true, "The address is empty"},
@@ -143,7 +143,7 @@ TEST_F(ServicesRequest, EveryFailureEndsAsAnErrorThatSaysWhich) {
       {&service, "http://127.0.0.1:notaport/x.png", true, "malformed"},
       {&service, "http://127.0.0.1:1/picture.png", true, "failed"},  // nothing listens there
       {&service, "file://" + (kData / "textures/nothing-here.png").string(), true, "does not exist"},
-      {&service, "file://" + garbageFile.string(), false, "not a PNG or JPEG picture"},
+      {&service, "file://" + garbageFile.string(), false, "is not a usable picture: The data is not a PNG, JPEG"},
       {&service, "file://" + (kData / "textures").string(), true, "not a regular file"},
   };
   for (const Case& c : cases) {
