@@ -51,7 +51,7 @@ void CameraController::TakeStartPlacement() {
 void CameraController::FitCamera(Camera& camera, const Box3& area, const Screen& screen) {
   const float w = static_cast<float>(std::max(1, screen.width)), h = static_cast<float>(std::max(1, screen.height));
   const float margin = std::min(16.0f, 0.03f * std::min(w, h));
-  const float topBand = std::min(96.0f, 0.15f * h);
+  const float topBand = std::min(128.0f, 0.2f * h);  // two rows of buttons
   const float freeW = std::max(1.0f, w - 2 * margin), freeH = std::max(1.0f, h - topBand - 2 * margin);
   const Vec3 size = area.size();
   // Half the visible height, in world units, that lets the area's width and its height fit their room.

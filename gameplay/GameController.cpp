@@ -405,6 +405,8 @@ void GameController::keepProgress() {
 
 void GameController::onSuspend() { keepProgress(); }
 
+void GameController::onNotLive() { keepProgress(); }
+
 void GameController::onDestroy() { keepProgress(); }
 
 // ---- Saved state and audio -------------------------------------------------------------------------
