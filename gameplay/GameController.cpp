@@ -405,8 +405,6 @@ void GameController::keepProgress() {
 
 void GameController::onSuspend() { keepProgress(); }
 
-void GameController::onNotLive() { keepProgress(); }
-
 void GameController::onDestroy() { keepProgress(); }
 
 // ---- Saved state and audio -------------------------------------------------------------------------

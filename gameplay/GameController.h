@@ -118,9 +118,6 @@ class GameController : public Component {
   void onFrame() override;
   void onQuit() override;
   void onSuspend() override;
-  /// Switched off (another puzzle is about to take over, as the chooser does): the puzzle's progress is
-  /// kept, so that opening it again continues where the player left off.
-  void onNotLive() override;
   void onDestroy() override;
 
  private:

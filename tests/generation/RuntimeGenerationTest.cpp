@@ -111,6 +111,7 @@ TEST_F(FrontEnd, MissingReferencesOnlyWarn) {
 }
 
 TEST_F(FrontEnd, APictureHeldInTheSceneIsPlayableWhenTheCallReturns) {
+  game.fitToScreen = false;  // the camera stays where the puzzle is centred
   for (bool clear : {true, false}) {
     SCOPED_TRACE(clear ? "clearing old saves" : "keeping old saves");
     host.engine().prefs().setString("Puzzle_sea_3x2", "saved");

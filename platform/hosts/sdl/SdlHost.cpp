@@ -325,11 +325,12 @@ void SdlHost::drawIfChanged() {
   if (hasScript_)
     for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
       screenshot = screenshot || c.kind == InputCommand::Kind::Screenshot;
-  drewLastFrame_ =
-      !options_.drawOnlyChanges || mustDraw_ || screenshot || drawer_->debugOverlay || signature != drawnSignature_;
+  drewLastFrame_ = !options_.drawOnlyChanges || mustDraw_ || screenshot || drawer_->debugOverlay || drewOverlay_ ||
+                   signature != drawnSignature_;
   if (!drewLastFrame_) return;
   drawer_->draw(engine_);
   drawnSignature_ = signature;
+  drewOverlay_ = drawer_->debugOverlay;  // switched off, the overlay's shapes must be drawn away once
   mustDraw_ = false;
   ++framesDrawn_;
 }

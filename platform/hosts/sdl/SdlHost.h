@@ -117,6 +117,7 @@ class SdlHost {
   std::uint64_t drawnSignature_ = 0;
   bool mustDraw_ = true;  ///< the window was exposed or resized, or nothing is drawn yet
   bool drewLastFrame_ = true;
+  bool drewOverlay_ = false;
   int framesDrawn_ = 0;
   bool fullScreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;  ///< the last size of the window when not full screen

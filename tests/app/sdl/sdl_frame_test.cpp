@@ -23,7 +23,7 @@ void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
 }
 
 TEST(SdlFrames, AStillSceneIsDrawnOnceAndEveryChangeIsDrawn) {
-  Offscreen o;
+  Offscreen o(200, 200, false, true);
   o.addCamera();
   SpriteRenderer& square = o.addSprite("square", kRed, {0, 0, 0});
   SceneNode& label = o.scene().createNode("Label");
@@ -71,7 +71,7 @@ TEST(SdlFrames, AStillSceneIsDrawnOnceAndEveryChangeIsDrawn) {
 }
 
 TEST(SdlFrames, AScriptedScreenshotIsAlwaysOfAFreshDrawing) {
-  Offscreen o;
+  Offscreen o(200, 200, false, true);
   o.addCamera();
   o.addSprite("square", kGreen, {0, 0, 0});
   o.step(5);

@@ -111,8 +111,8 @@ struct ScreenSize {
 class SdlPlayThrough : public ::testing::TestWithParam<ScreenSize> {};
 
 INSTANTIATE_TEST_SUITE_P(Screens, SdlPlayThrough, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{720, 1280}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
 
 // Played on a wide desktop window and on a tall phone screen; the screenshots stay in the build folder's
@@ -333,19 +333,8 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   const Rgba8 want = picker->pictures[1]->data()[100 * 1024 + 500];  // the same picture, bundled as Mosaic
   EXPECT_EQ(generator->GetSourceImage()->data()[100 * 1024 + 500], want);
 
-  // The puzzle carries the picture's own name, so its progress is its own; the same picture opened again
-  // at the same size goes on where it was left.
+  // The puzzle carries the picture's own name, so its progress is its own.
   EXPECT_EQ(puzzle->node().name(), "Puzzle_" + app::PicturePicker::PictureName("file://" + file) + "_3x3");
-  run.o.step(30);
-  const std::int32_t moved = puzzle->movedPieces.back();
-  const Vec3 lying = puzzle->pieces[static_cast<std::size_t>(moved)].transform->position();
-  picker->Generate();
-  PuzzleController* again = nullptr;
-  for (int i = 0; i < 120 && (!(again = run.puzzle()) || again == puzzle); ++i) run.o.step();
-  ASSERT_NE(again, nullptr);
-  ASSERT_NE(again, puzzle);
-  EXPECT_LT(distance(again->pieces[static_cast<std::size_t>(moved)].transform->position(), lying), 1e-3f)
-      << "the piece lies where it was left, not scattered afresh";
 }
 
 TEST(SdlGame, PicturesFromOutsideAreNamedByTheirFileAndTheirWholeAddress) {
