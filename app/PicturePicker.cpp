@@ -106,10 +106,43 @@ void PicturePicker::onFrame() {
     // The player gets the chooser back, with the reason, instead of an empty table.
     engine().log().warning("Cannot read " + external_ + ": " + done->errorText());
     ShowSetup();
-    if (sourceLabel) sourceLabel->text = "Cannot read " + external_;
+    // The reason is the player's to see too: a file that is not a picture reads differently from one
+    // that is not there.
+    if (sourceLabel)
+      sourceLabel->text =
+          "Cannot read " + external_ + (done->errorText().empty() ? std::string() : ": " + done->errorText());
     return;
   }
+  // The puzzle is named after the picture, so its progress is kept apart from every other picture's and
+  // found again when the same picture is opened at the same size.
+  picture->name = PictureName(external_);
   cut(picture);
+}
+
+std::string PicturePicker::PictureName(const std::string& address) {
+  std::string stem = address;
+  const std::size_t cut = stem.find_first_of("?#");
+  if (cut != std::string::npos) stem.resize(cut);
+  const std::size_t slash = stem.find_last_of('/');
+  if (slash != std::string::npos) stem = stem.substr(slash + 1);
+  const std::size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  std::string clean;
+  for (const char ch : stem) {
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-';
+    if (clean.size() < 32) clean += plain ? ch : '-';
+  }
+  if (clean.empty()) clean = "picture";
+  // Two files of one name in different folders (every camera's IMG_0001) are told apart by the address.
+  std::uint32_t h = 2166136261u;
+  for (const char ch : address) {
+    h ^= static_cast<unsigned char>(ch);
+    h *= 16777619u;
+  }
+  static const char* const digits = "0123456789abcdef";
+  std::string tag(8, '0');
+  for (int i = 7; i >= 0; --i, h >>= 4) tag[static_cast<std::size_t>(i)] = digits[h & 0xfu];
+  return clean + "-" + tag;
 }
 
 void PicturePicker::ShowSetup() {

@@ -58,6 +58,9 @@ class PicturePicker : public Component {
   /// An address the platform's picture request understands: kept when it has a scheme, else a file://
   /// address of the absolute path.
   static std::string toAddress(const std::string& pathOrAddress);
+  /// A stable name for a picture from outside: its file name (letters, digits and dashes, at most 32)
+  /// and a short hash of the whole address, e.g. "IMG-0001-3fa2c81d".
+  static std::string PictureName(const std::string& address);
 
  private:
   void refresh();

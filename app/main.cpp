@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   std::filesystem::path assetsFolder;
   std::string script;
   int frames = 0;
+  bool sizeGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &host.width, &host.height) == 2 &&
                host.width > 0 && host.height > 0) {
+      sizeGiven = true;
       ++i;
     } else if (a == "--assets" && hasValue) {
       assetsFolder = argv[++i];
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A window opens at the size the player last left it, unless a size is asked for.
+  host.rememberWindowSize = !host.offscreen && !sizeGiven;
   if (host.offscreen && script.empty() && frames == 0) {
     std::fprintf(stderr, "tessarine: --offscreen needs --script FILE or --frames N, or it would never end\n");
     return 2;

@@ -7,7 +7,9 @@
 #include "platform/DebugDraw.h"
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
+#include "platform/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tess {
@@ -44,6 +46,21 @@ void CameraController::TakeStartPlacement() {
   if (!controlledCamera || !cameraTransform) return;
   initialZoom = controlledCamera->orthographicSize;
   initialPosition = cameraTransform->position();
+}
+
+void CameraController::FitCamera(Camera& camera, const Box3& area, const Screen& screen) {
+  const float w = static_cast<float>(std::max(1, screen.width)), h = static_cast<float>(std::max(1, screen.height));
+  const float margin = std::min(16.0f, 0.03f * std::min(w, h));
+  const float topBand = std::min(128.0f, 0.2f * h);  // two rows of buttons
+  const float freeW = std::max(1.0f, w - 2 * margin), freeH = std::max(1.0f, h - topBand - 2 * margin);
+  const Vec3 size = area.size();
+  // Half the visible height, in world units, that lets the area's width and its height fit their room.
+  const float half = std::max({size.x * h / (2 * freeW), size.y * h / (2 * freeH), 0.01f});
+  camera.orthographicSize = half;
+  const float unitsPerPixel = 2 * half / h;
+  const float freeCentreY = margin + 0.5f * freeH;  // pixels from the bottom
+  SceneNode& n = camera.node();
+  n.setPosition({area.center.x, area.center.y + (0.5f * h - freeCentreY) * unitsPerPixel, n.position().z});
 }
 
 Vec3 CameraController::pointerWorldPosition() const {
@@ -89,7 +106,8 @@ void CameraController::onAfterUpdates() {
     const float now = e.time().gameTime();
     if (doubleClickDelay > now) {
       if (cam.orthographicSize < initialZoom) {
-        cam.orthographicSize = initialZoom;
+        // Back to the whole view the game fitted, not merely to its zoom somewhere off to the side.
+        ReturnCamera(true);
       } else {
         // Zoom in on the tapped point; the next pan brings the camera back within its limits.
         const Vec3 target = pointerWorldPosition();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Box3.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "platform/Component.h"
@@ -9,6 +10,7 @@ namespace tess {
 
 class Camera;
 class SceneNode;
+struct Screen;
 
 /// Pans the orthographic game camera with the pointer and zooms it with a two-finger pinch or a double
 /// tap, within limits around where the camera started. Sits on the camera's object. Its step runs after
@@ -33,6 +35,9 @@ class CameraController : public Component {
   /// Takes the camera's current position and size as the start that panning and zooming are limited
   /// around (done at start, and again when the game re-fits the camera to a new puzzle).
   void TakeStartPlacement();
+  /// Puts the orthographic `camera` over `area` (world units) and sizes it so that the whole area shows on
+  /// `screen`, clear of a band along the top kept for the game's buttons.
+  static void FitCamera(Camera& camera, const Box3& area, const Screen& screen);
 
   Camera* GetControlledCamera() const;
   float GetInitialZoom() const { return initialZoom; }

@@ -12,8 +12,10 @@
 #include "platform/UIToggle.h"
 #include "puzzle/PuzzleController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -42,6 +44,8 @@ TESS_COMPONENT(GameController) {
   t.field("soundAssemble", &GameController::soundAssemble);
   t.field("hintLimit", &GameController::hintLimit);
   t.field("invertRules", &GameController::invertRules);
+  t.field("fitToScreen", &GameController::fitToScreen);
+  t.field("winTimeUI", &GameController::winTimeUI);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
   t.operation("Restart", &GameController::Restart);
@@ -49,7 +53,16 @@ TESS_COMPONENT(GameController) {
   t.operation("SetMusicActive", &GameController::SetMusicActive);
   t.operation("SetSoundActive", &GameController::SetSoundActive);
   t.operation("Save", &GameController::Save);
+  t.operation("UseHint", &GameController::UseHint);
+  t.operation("FitToScreen", &GameController::FitToScreen);
 }
+
+namespace {
+
+std::string playTimeKey(const std::string& saveKey) { return saveKey + "_playTime"; }
+std::string bestTimeKey(const std::string& saveKey) { return saveKey + "_bestTime"; }
+
+}  // namespace
 
 CameraController* GameController::GetCameraScript() const { return cameraScript.get(); }
 
@@ -77,7 +90,10 @@ void GameController::onLive() {
     PrepareBackground(background.get());
   }
 
+  const bool hadSave = puzzle && engine().prefs().hasKey(saveKey());
   Load();
+  startAfreshIfFinished(hadSave);
+  if (fitToScreen) fitView(true);
 
   LoadAudioActivity();
   PlayMusic(musicMain, true);
@@ -106,6 +122,10 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
   puzzle = _puzzle;
   puzzle->node().setActive(true);
 
+  // The puzzle learns the rules before it is prepared: under inverted rules no groups may form, or a piece
+  // put back would join its placed neighbours and drag them along when picked up again.
+  puzzle->invertedRules = invertRules;
+  if (invertRules) puzzle->enablePiecesGroups = false;
   if (!puzzle->IsPrepared()) puzzle->Prepare();
 
   const bool restoresPositions = engine().prefs().hasKey(saveKey() + "_Positions") && puzzle->enablePositionSaving;
@@ -113,11 +133,12 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
     if (invertRules)
       puzzle->NonrandomPuzzle();
     else
-      puzzle->DecomposePuzzle(false, nullptr);
+      scatterForScreen();
   }
 
   puzzle->invertedRules = invertRules;
   gameFinished = false;
+  playTime = 0;
   leaving_.startedPuzzle = puzzle;
   return true;
 }
@@ -133,7 +154,11 @@ void GameController::onFrame() {
   Engine& e = engine();
   if (e.input().keyReleased(Key::Escape)) Pause();
 
+  if (fitToScreen && puzzle && (e.screen().width != fittedWidth || e.screen().height != fittedHeight)) FitToScreen();
+
   if (puzzle && e.time().timeScale() > 0 && !gameFinished) {
+    playTime += e.time().frameTime();
+    if (timerCounterUI) timerCounterUI->text = FormatPlayTime(playTime);
     const Vec3 pointer = GetPointerPosition(gameCamera.get());
 
     bool drag = false;
@@ -141,6 +166,7 @@ void GameController::onFrame() {
       drag = cameraScript ? !cameraScript->IsCameraMoved() : true;
 
     const float rotation = GetRotationDirection();
+    puzzle->keepGrabPoint = e.input().state().pointerIsMouse;
 
     switch (puzzle->ProcessPuzzle(pointer, drag, rotation)) {
       case PuzzleState::DragPiece:
@@ -153,11 +179,7 @@ void GameController::onFrame() {
         PlaySound(soundDrop);
         break;
       case PuzzleState::PuzzleAssembled:
-        // The background alone shows the finished picture.
-        if (background && !invertRules) puzzle->SetPiecesActive(false);
-        if (winUI) winUI->setActive(true);
-        PlayMusic(musicWin, false);
-        gameFinished = true;
+        finish();
         break;
       case PuzzleState::None:
       case PuzzleState::RotatePiece:
@@ -187,8 +209,130 @@ float GameController::GetRotationDirection() const {
   if (input.touchCount() < 2) return 0;
   const Touch& t0 = input.touch(0);
   const Touch& t1 = input.touch(1);
-  const Vec2 p0 = t0.position, p1 = t1.position;
-  return signedAngle(p0, p1) - signedAngle(p0 - t0.deltaPosition, p1 - t1.deltaPosition);
+  // The turn of the line from the first finger to the second, as the player sees the twist: the same
+  // gesture turns a piece by the same amount anywhere on the screen.
+  const Vec2 now = t1.position - t0.position;
+  const Vec2 before = (t1.position - t1.deltaPosition) - (t0.position - t0.deltaPosition);
+  return signedAngle(before, now);
+}
+
+void GameController::finish() {
+  // The background alone shows the finished picture.
+  if (background && !invertRules) puzzle->SetPiecesActive(false);
+  gameFinished = true;
+  PrefsStore& prefs = engine().prefs();
+  const std::string key = bestTimeKey(saveKey());
+  const float best = prefs.getFloat(key);
+  const bool newBest = !(best > 0) || playTime < best;
+  if (newBest) prefs.setFloat(key, playTime);
+  if (winTimeUI)
+    winTimeUI->text = "Time " + FormatPlayTime(playTime) +
+                      (newBest ? std::string("  (best)") : "  (best " + FormatPlayTime(best) + ")");
+  if (winUI) winUI->setActive(true);
+  PlayMusic(musicWin, false);
+}
+
+float GameController::GetBestTime() const {
+  if (!puzzle) return 0;
+  const float best = engine().prefs().getFloat(bestTimeKey(saveKey()));
+  return best > 0 ? best : 0;
+}
+
+std::string GameController::FormatPlayTime(float seconds) {
+  const long total = seconds > 0 && std::isfinite(seconds) ? static_cast<long>(seconds) : 0;
+  const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
+  auto two = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return h > 0 ? std::to_string(h) + ":" + two(m) + ":" + two(s) : std::to_string(m) + ":" + two(s);
+}
+
+void GameController::UseHint() {
+  if (!puzzle || gameFinished || remainingHints <= 0 || engine().time().timeScale() <= 0) return;
+  // Any piece away from home, grouped or not, but not the one in the player's hand.
+  std::vector<std::int32_t> loose;
+  for (const std::int32_t id : puzzle->movedPieces)
+    if (id != puzzle->GetCurrentPieceId()) loose.push_back(id);
+  if (loose.empty()) return;
+  const std::int32_t id =
+      loose[static_cast<std::size_t>(engine().random().range(0, static_cast<std::int32_t>(loose.size())))];
+  puzzle->ReturnPiece(id, -1);
+  --remainingHints;
+  engine().prefs().setInt(saveKey() + "_hints", remainingHints);
+  showHintCounter();
+  PlaySound(soundAssemble);
+}
+
+void GameController::scatterForScreen() {
+  PuzzleController& p = *puzzle;
+  if (fitToScreen && !p.changeOnlyRotation) {
+    // A portrait screen has no room beside the frame: areas that lie beside it go above and below, as
+    // wide as the frame and as deep as they were wide.
+    const bool beside = p.decomposeToLeft || p.decomposeToRight;
+    const bool aboveOrBelow = p.decomposeToTop || p.decomposeToBottom;
+    if (engine().screen().aspect() < 1 && beside && !aboveOrBelow) {
+      p.decomposeToTop = p.decomposeToLeft;
+      p.decomposeToBottom = p.decomposeToRight;
+      p.decomposeToLeft = p.decomposeToRight = false;
+      const Vec3 d = p.decomposeDistance;
+      p.decomposeDistance = {std::max(d.y, p.puzzleBounds.size().x), d.x, d.z};
+    }
+  }
+  p.DecomposePuzzle(false, nullptr);
+}
+
+void GameController::FitToScreen() { fitView(false); }
+
+void GameController::fitView(bool atGlideTargets) {
+  Engine& e = engine();
+  fittedWidth = e.screen().width;
+  fittedHeight = e.screen().height;
+  Camera* camera = gameCamera.get();
+  if (!camera || !camera->orthographic || !puzzle || puzzle->pieces.empty()) return;
+  const PuzzleController& p = *puzzle;
+  Box3 view = p.puzzleBounds;
+  auto add = [&view](const Box3& b) {
+    view.encapsulate(b.min());
+    view.encapsulate(b.max());
+  };
+  if (!p.changeOnlyRotation) {
+    const Vec3 mn = p.puzzleBounds.min(), mx = p.puzzleBounds.max(), c = p.puzzleBounds.center;
+    const Vec3 d = p.decomposeDistance, o = p.decomposeOffset;
+    if (p.decomposeToLeft) add({{mn.x - o.x - 0.5f * d.x, c.y, c.z}, d * 0.5f});
+    if (p.decomposeToTop) add({{c.x, mx.y + 0.5f * d.y + o.y, c.z}, d * 0.5f});
+    if (p.decomposeToRight) add({{mx.x + o.x + 0.5f * d.x, c.y, c.z}, d * 0.5f});
+    if (p.decomposeToBottom) add({{c.x, mn.y - 0.5f * d.y - o.y, c.z}, d * 0.5f});
+  }
+  const SceneNode* root = &p.node();
+  for (const std::int32_t id : p.movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= p.pieces.size()) continue;
+    const PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(id)];
+    Box3 b = piece.worldBounds();
+    // A scattered piece glides in world space from its home to its target.
+    const SceneNode* n = piece.transform.get();
+    if (atGlideTargets && !invertRules && n && n->parent() == root) b.center += piece.targetPosition - n->position();
+    add(b);
+  }
+  // Pieces lie in an area by their pivot and may be turned: leave room for their reach.
+  const float reach = std::max(p.maxPieceSize.x, p.maxPieceSize.y);
+  view.extents = view.extents + Vec3{reach, reach, 0};
+  CameraController::FitCamera(*camera, view, e.screen());
+  if (cameraScript) cameraScript->TakeStartPlacement();
+}
+
+bool GameController::startAfreshIfFinished(bool hadSave) {
+  if (!puzzle || !hadSave || !puzzle->IsAssembled()) return false;
+  Engine& e = engine();
+  const std::string key = saveKey();
+  e.log().message("The saved puzzle " + key + " was finished: it starts afresh");
+  puzzle->ResetProgress(key);
+  remainingHints = hintLimit;
+  e.prefs().setInt(key + "_hints", hintLimit);
+  e.prefs().deleteKey(playTimeKey(key));
+  playTime = 0;
+  if (invertRules)
+    puzzle->NonrandomPuzzle();
+  else
+    scatterForScreen();
+  return true;
 }
 
 // ---- Pause, reset, restart, scenes -------------------------------------------------------------------
@@ -215,7 +359,9 @@ void GameController::ResetPuzzle() {
   remainingHints = hintLimit;
   e.prefs().setInt(key + "_hints", hintLimit);
   showHintCounter();
-  puzzle->DecomposePuzzle(false, nullptr);
+  playTime = 0;
+  e.prefs().deleteKey(playTimeKey(key));
+  scatterForScreen();
   e.time().setTimeScale(1);
 }
 
@@ -227,6 +373,7 @@ void GameController::Restart() {
     e.prefs().setString(key, "");
     e.prefs().deleteKey(key + "_Positions");
     e.prefs().setInt(key + "_hints", hintLimit);
+    e.prefs().deleteKey(playTimeKey(key));
   }
   e.loadScene(scene().buildIndex());
   // Only a reload that is really on its way may skip the save on leaving; if the scene stays, what the
@@ -274,6 +421,8 @@ void GameController::Load() {
     e.log().message("No saved data found for: " + key + "_hints");
     remainingHints = hintLimit;
   }
+  const float played = e.prefs().getFloat(playTimeKey(key));
+  playTime = played > 0 && std::isfinite(played) ? played : 0;
 }
 
 void GameController::Save() {
@@ -283,6 +432,7 @@ void GameController::Save() {
   puzzle->SaveProgress(key);
   e.prefs().setInt(key + "_hints", remainingHints);
   e.prefs().setFloat(key + "_timer", timerTime - e.time().gameTime());
+  e.prefs().setFloat(playTimeKey(key), playTime);
 }
 
 void GameController::LoadAudioActivity() {

@@ -50,6 +50,10 @@ class GameController : public Component {
   AudioClipPtr soundAssemble;
   std::int32_t hintLimit = -1;  ///< hints a fresh or reset puzzle starts with
   bool invertRules = false;     ///< the puzzle starts assembled; finishing neither hides it nor fades the picture in
+  /// At start and whenever the screen changes size, the camera frames the puzzle and its scatter areas
+  /// (on a portrait screen the pieces are scattered above and below the frame instead of beside it).
+  bool fitToScreen = true;
+  Ref<UIText> winTimeUI;  ///< the play time and the best time, shown on the win panel
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -65,6 +69,11 @@ class GameController : public Component {
   /// Clears the saved progress and hints of the puzzle and reloads the scene.
   void Restart();
   void LoadLevel(std::int32_t _levelId);
+  /// Spends a hint: one loose piece glides home. Nothing without hints left or while nothing is loose.
+  void UseHint();
+  /// Frames the puzzle, its scatter areas and every loose piece in the camera's view, and makes that view
+  /// the start the camera controller pans and zooms around.
+  void FitToScreen();
 
   /// Touch 0 in world space through `_camera`; without touches the position of the last touch seen by
   /// any controller (the world origin before the first one).
@@ -93,6 +102,12 @@ class GameController : public Component {
   bool IsGameFinished() const { return gameFinished; }
   std::int32_t GetRemainingHints() const { return remainingHints; }
   float GetTimerTime() const { return timerTime; }
+  /// Seconds played on the active puzzle (paused time and time after the win do not count).
+  float GetPlayTime() const { return playTime; }
+  /// The shortest finish of the active puzzle, seconds; 0 before the first.
+  float GetBestTime() const;
+  /// "m:ss" (or "h:mm:ss") for a play time.
+  static std::string FormatPlayTime(float seconds);
   CameraController* GetCameraScript() const;
   Rgba GetBackgroundColor() const { return backgroundColor; }
   /// The pointer position shared by every controller; tests put it back between cases.
@@ -111,11 +126,20 @@ class GameController : public Component {
   void showHintCounter();
   /// Saves the level's state and writes the store, when a puzzle has been started by this controller.
   void keepProgress();
+  /// A loaded puzzle that was finished when the player left it starts over, so that there is something
+  /// to play; true when that happened.
+  bool startAfreshIfFinished(bool hadSave);
+  void scatterForScreen();
+  /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.
+  void fitView(bool atGlideTargets);
+  void finish();
 
   Ref<CameraController> cameraScript;
   float timerTime = 20;  ///< seconds; nothing counts it down yet
   bool gameFinished = false;
   std::int32_t remainingHints = 0;
+  float playTime = 0;
+  int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

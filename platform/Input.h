@@ -10,9 +10,9 @@ namespace tess {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-  int id = 0;           ///< stays with the finger while it is down
-  Vec2 position;        ///< screen pixels, origin bottom-left, y up
-  Vec2 deltaPosition;   ///< movement since the previous frame, pixels
+  int id = 0;          ///< stays with the finger while it is down
+  Vec2 position;       ///< screen pixels, origin bottom-left, y up
+  Vec2 deltaPosition;  ///< movement since the previous frame, pixels
   TouchPhase phase = TouchPhase::Began;
 };
 
@@ -29,7 +29,9 @@ struct InputState {
   bool mousePressed = false;   ///< went down this frame
   bool mouseReleased = false;  ///< went up this frame
   std::array<bool, static_cast<int>(Key::Count)> keysReleased{};
-  float wheel = 0;             ///< mouse wheel steps this frame (hosts may turn them into a pinch)
+  /// The first touch stands for a mouse rather than a finger (the host emulates it from the button).
+  bool pointerIsMouse = false;
+  float wheel = 0;  ///< mouse wheel steps this frame (hosts may turn them into a pinch)
 };
 
 /// The per-frame input snapshot the game reads; hosts push into `state()` before each frame.

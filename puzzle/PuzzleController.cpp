@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace tess {
 
@@ -171,20 +172,30 @@ bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedD
 }
 
 std::int32_t PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const {
-  auto hit = [&](std::size_t id) {
+  // The player picks what they see: of the pieces under the pointer, the nearest the viewer (smaller z),
+  // as the drawing puts it in front.
+  std::int32_t best = -1;
+  float bestZ = 0;
+  auto consider = [&](std::size_t id) {
+    const SceneNode* n = pieces[id].transform.get();
+    if (n && !n->activeInHierarchy()) return;
     const Box3 b = pieces[id].worldBounds();
-    return b.contains({_pointerPosition.x, _pointerPosition.y, b.center.z});
+    if (!b.contains({_pointerPosition.x, _pointerPosition.y, b.center.z})) return;
+    const float z = n ? n->position().z : b.center.z;
+    if (best < 0 || z < bestZ) {
+      best = static_cast<std::int32_t>(id);
+      bestZ = z;
+    }
   };
   if (_onlyMoved) {
     for (std::size_t k = movedPieces.size(); k-- > 0;) {
       const std::int32_t id = movedPieces[k];
-      if (id >= 0 && static_cast<std::size_t>(id) < pieces.size() && hit(static_cast<std::size_t>(id))) return id;
+      if (id >= 0 && static_cast<std::size_t>(id) < pieces.size()) consider(static_cast<std::size_t>(id));
     }
   } else {
-    for (std::size_t id = pieces.size(); id-- > 0;)
-      if (hit(id)) return static_cast<std::int32_t>(id);
+    for (std::size_t id = pieces.size(); id-- > 0;) consider(id);
   }
-  return -1;
+  return best;
 }
 
 std::int32_t PuzzleController::GetPieceId(const PuzzlePiece& _piece) const {
@@ -295,6 +306,11 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
         obj = PuzzlePieceGroup::GetGroupObjectIfPossible(obj);
         currentGroup = obj->getComponent<PuzzlePieceGroup>();
       }
+      heldAtGrabPoint = keepGrabPoint;
+      if (heldAtGrabPoint) {
+        const Vec3 w = obj->position();
+        pieceCenterOffset = {_pointerPosition.x - w.x, _pointerPosition.y - w.y, 0};
+      }
       currentObject = obj;
       currentObjectTransform = obj;
       if (!changeOnlyRotation) {
@@ -315,7 +331,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
   }
   PuzzlePiece& grabbed = pieces[currentPiece];
 
-  const float raisedY = _pointerPosition.y + maxPieceSize.y * mobileDragOffsetY;
+  const float raisedY = _pointerPosition.y + (heldAtGrabPoint ? 0 : maxPieceSize.y * mobileDragOffsetY);
   if (!changeOnlyRotation) {
     const Vec3 w = held->position();
     held->setPosition({_pointerPosition.x - pieceCenterOffset.x, raisedY - pieceCenterOffset.y, w.z});
@@ -325,6 +341,11 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
     const Vec2 o = grabbed.GetPieceCenterOffset();
     pieceCenterOffset = {o.x, o.y, 0};
     held->rotateAround(grabbed.worldBounds().center, {0, 0, 1}, rotationSpeed * _rotationDirection * dt);
+    if (heldAtGrabPoint) {
+      // The turn moved the object about the piece's centre; the pointer keeps its point on the turned piece.
+      const Vec3 w = held->position();
+      pieceCenterOffset = {_pointerPosition.x - w.x, _pointerPosition.y - w.y, 0};
+    }
     state = PuzzleState::RotatePiece;
   }
 
@@ -412,9 +433,55 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
     }
   }
 
+  // Checked for home and joins at table height first, then laid on top of the pile.
+  if (state == PuzzleState::DropPiece && !fullyIn3D && !changeOnlyRotation) bringToFront(grabbed);
+
   currentPiece = -1;
   currentObject = nullptr;
   return state;
+}
+
+void PuzzleController::bringToFront(PuzzlePiece& dropped) {
+  constexpr float kLayer = 0.001f;  // the depth between two pieces lying on each other, as scattered
+  SceneNode* obj = PuzzlePieceGroup::GetGroupObjectIfPossible(dropped.transform.get());
+  if (!obj) return;
+  // The loose objects (pieces and groups) other than the dropped one, each with its nearest piece depth.
+  std::vector<std::pair<SceneNode*, float>> others;
+  float ownNearest = obj->position().z;
+  bool ownSeen = false;
+  for (const std::int32_t id : movedPieces) {
+    SceneNode* n = pieces[id].transform.get();
+    if (!n) continue;
+    SceneNode* top = PuzzlePieceGroup::GetGroupObjectIfPossible(n);
+    const float z = n->position().z;
+    if (top == obj) {
+      ownNearest = ownSeen ? std::min(ownNearest, z) : z;
+      ownSeen = true;
+      continue;
+    }
+    auto it = std::find_if(others.begin(), others.end(), [top](const auto& e) { return e.first == top; });
+    if (it == others.end())
+      others.emplace_back(top, z);
+    else
+      it->second = std::min(it->second, z);
+  }
+  auto shift = [](SceneNode& n, float dz) {
+    Vec3 p = n.position();
+    p.z += dz;
+    n.setPosition(p);
+  };
+  float front = 0;
+  for (const auto& e : others) front = std::min(front, e.second);
+  float target = front - kLayer;
+  // The pile must stay behind a piece being held; when it has crept that far, it is laid out afresh, each
+  // object one layer in front of the one it lay on.
+  if (target < -0.5f * dragOffsetZ) {
+    std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (std::size_t k = 0; k < others.size(); ++k)
+      shift(*others[k].first, -kLayer * static_cast<float>(k + 1) - others[k].second);
+    target = -kLayer * static_cast<float>(others.size() + 1);
+  }
+  shift(*obj, target - ownNearest);
 }
 
 // ---------------------------------------------------------------------------------------------------

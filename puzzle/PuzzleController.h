@@ -54,6 +54,9 @@ class PuzzleController : public Component {
   float allowedRotation = 10;
   float finalTransparency = 0.7f;  ///< alpha of the assembled material
   bool invertedRules = false;
+  /// Set by the game for a mouse pointer: a piece picked up keeps the point where it was grabbed under
+  /// the pointer instead of being raised above it (the raise keeps a finger from hiding the piece).
+  bool keepGrabPoint = false;
 
   // Results and model.
   PuzzleState state = PuzzleState::None;
@@ -89,7 +92,8 @@ class PuzzleController : public Component {
   void CalculateBounds();
   bool IsPieceInPlace(int _id, float _allowedDistance, float _allowedRotation) const;
   bool IsPieceInPlace(const PuzzlePiece& _piece, float _allowedDistance, float _allowedRotation) const;
-  /// The piece whose world box holds the pointer (x and y); later list entries win. −1 when none.
+  /// The piece whose world box holds the pointer (x and y): of several, the one drawn on top (nearest the
+  /// viewer), later list entries winning ties. Hidden pieces are not found. −1 when none.
   std::int32_t GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const;
   /// Index of the record (by identity) in `pieces`, −1 when it is not one of them.
   std::int32_t GetPieceId(const PuzzlePiece& _piece) const;
@@ -139,9 +143,13 @@ class PuzzleController : public Component {
   void addMoved(std::int32_t id);
   class MovedIndexScope;
   void measureInto(Box3& out) const;
+  /// Puts the object a dropped piece belongs to (the piece or its group) in front of every other loose
+  /// piece, so that the piece the player let go stays on top of the pile.
+  void bringToFront(PuzzlePiece& dropped);
 
   std::int32_t currentPiece = -1;
   Vec3 pieceCenterOffset;
+  bool heldAtGrabPoint = false;  ///< the held object keeps `pieceCenterOffset` from the pointer, unraised
   Vec2 oldPointerPosition;
   MaterialPtr pieceMaterial_assembled;
   std::vector<PuzzlePiece*> overlappedPieces;

@@ -161,15 +161,16 @@ TEST_F(CameraTest, DoubleTapZoomsInOnTheTappedPointAndBackOut) {
   }
 }
 
-TEST_F(CameraTest, AThirdQuickTapOnlyOpensANewWindowAndTheFourthZoomsBackOut) {
+TEST_F(CameraTest, AThirdQuickTapOnlyOpensANewWindowAndTheFourthGoesBackToTheStartView) {
   doubleTap(kCentre + Vec2{kUnit, 0}, 10);
   ASSERT_FLOAT_EQ(cam->orthographicSize, 2);
   const Vec3 zoomedAt = camPos();
   tap(kCentre);
   EXPECT_FLOAT_EQ(cam->orthographicSize, 2);
+  EXPECT_EQ(camPos(), zoomedAt);
   tap(kCentre + Vec2{200, 0});
   EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
-  EXPECT_EQ(camPos(), zoomedAt) << "zooming out does not move the camera";
+  EXPECT_EQ(camPos(), Vec3(0, 0, -10)) << "zooming out goes back to the whole view the game fitted";
 }
 
 TEST_F(CameraTest, ReturnCameraRestoresThePositionAndOnRequestTheSize) {

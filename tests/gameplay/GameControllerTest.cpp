@@ -101,6 +101,150 @@ TEST_F(LevelTest, InvertedRulesStartAssembledWithEveryPieceToPlay) {
   for (int id = 0; id < 9; ++id) EXPECT_TRUE(atHome(puzzle(), id)) << id;
 }
 
+TEST_F(LevelTest, UnderInvertedRulesAPiecePutBackJoinsNothing) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.invertRules = true; };
+  startLevel();
+  EXPECT_FALSE(puzzle().enablePiecesGroups);
+  // The middle piece is lifted and put back where it was: it is done, and alone.
+  dragPiece(4, pieceCentre(4) + Vec3{0.1f, 0, 0});
+  EXPECT_EQ(std::count(puzzle().movedPieces.begin(), puzzle().movedPieces.end(), 4), 0);
+  EXPECT_EQ(puzzle().pieces[4].transform->parent(), &puzzle().node());
+  // Its neighbour, carried away, leaves it where it is.
+  const Vec3 placed = puzzle().pieces[4].transform->position();
+  dragPiece(1, pieceCentre(1) + Vec3{0, 3, 0});
+  EXPECT_EQ(puzzle().pieces[4].transform->position(), placed);
+  EXPECT_GT(pieceCentre(1).y, 1);
+}
+
+TEST_F(LevelTest, AFinishedLevelOpenedAgainStartsAFreshGame) {
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert);
+    freshStart();
+    setup.tweak = [invert](Scene&, GameController& g, PuzzleController&) {
+      g.invertRules = invert;
+      g.hintLimit = 2;
+    };
+    startLevel();
+    puzzle().ReturnAll(0);
+    host.step();
+    ASSERT_TRUE(game().IsGameFinished());
+    game().UseHint();                                 // nothing left to hint: the count stays
+    ASSERT_TRUE(host.engine().loadSceneNow("Menu"));  // leaving saves the finished puzzle
+
+    startLevel();
+    EXPECT_FALSE(game().IsGameFinished());
+    EXPECT_FALSE(node("WinPanel").activeSelf());
+    EXPECT_EQ(puzzle().movedPieces.size(), 9u);
+    EXPECT_EQ(game().GetRemainingHints(), 2);
+    EXPECT_EQ(count(Kind::Play, "win"), 1) << "only the first finish played the win music";
+    host.step(30);
+    EXPECT_FALSE(game().IsGameFinished());
+  }
+}
+
+TEST_F(LevelTest, AHintSendsOneLoosePieceHomeAndSpendsOneHint) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.hintLimit = 2; };
+  startLevel();
+  ASSERT_EQ(game().GetRemainingHints(), 2);
+  game().UseHint();
+  EXPECT_EQ(puzzle().movedPieces.size(), 8u);
+  EXPECT_EQ(game().GetRemainingHints(), 1);
+  EXPECT_EQ(prefs().getInt("TestPuzzle_hints"), 1);
+  EXPECT_EQ(game().hintCounterUI->text, "1");
+  host.step(30);
+  for (int id = 0; id < 9; ++id) {
+    if (std::count(puzzle().movedPieces.begin(), puzzle().movedPieces.end(), id) == 0) {
+      EXPECT_TRUE(atHome(puzzle(), id)) << "the hinted piece " << id << " glided home";
+    }
+  }
+  game().UseHint();
+  game().UseHint();  // none left
+  EXPECT_EQ(puzzle().movedPieces.size(), 7u);
+  EXPECT_EQ(game().GetRemainingHints(), 0);
+  EXPECT_FALSE(node("Hints").activeSelf());
+}
+
+TEST_F(LevelTest, ThePlayTimeCountsWhilePlayingIsKeptAndTheBestFinishIsStored) {
+  SceneNode* winTime = nullptr;
+  setup.tweak = [&winTime](Scene& s, GameController& g, PuzzleController&) {
+    winTime = &s.createNode("WinTime");
+    g.winTimeUI = &winTime->addComponent<UIText>();
+  };
+  startLevel();
+  host.step(600);
+  EXPECT_NEAR(game().GetPlayTime(), 10.33f, 0.05f);
+  EXPECT_EQ(game().timerCounterUI->text, "0:10");
+  game().Pause();
+  host.step(600);
+  EXPECT_NEAR(game().GetPlayTime(), 10.33f, 0.05f) << "paused time does not count";
+  game().Pause();
+  ASSERT_TRUE(host.engine().loadSceneNow("Menu"));
+  EXPECT_NEAR(prefs().getFloat("TestPuzzle_playTime"), 10.33f, 0.05f);
+
+  loadLevel();
+  EXPECT_NEAR(game().GetPlayTime(), 10.33f, 0.05f) << "the clock goes on where the player left";
+  puzzle().ReturnAll(0);
+  host.step(120);
+  EXPECT_NEAR(prefs().getFloat("TestPuzzle_bestTime"), 10.35f, 0.05f);
+  EXPECT_NEAR(game().GetBestTime(), 10.35f, 0.05f);
+  EXPECT_EQ(game().winTimeUI->text, "Time 0:10  (best)");
+  host.step(120);
+  EXPECT_NEAR(game().GetPlayTime(), 10.35f, 0.05f) << "the clock stops at the finish";
+
+  // Played again slower, the best stays.
+  ASSERT_TRUE(host.engine().loadSceneNow("Menu"));
+  loadLevel();
+  EXPECT_NEAR(game().GetPlayTime(), 0, 1e-4f) << "a finished puzzle starts afresh, and so does its clock";
+  host.step(1200);
+  puzzle().ReturnAll(0);
+  host.step();
+  EXPECT_EQ(game().winTimeUI->text, "Time 0:20  (best 0:10)");
+  EXPECT_NEAR(game().GetBestTime(), 10.35f, 0.05f);
+}
+
+TEST(PlayTimeText, MinutesAndSecondsAndHoursWhenThereAreAny) {
+  struct Case {
+    float seconds;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "0:00"}, Case{9.99f, "0:09"}, Case{61, "1:01"}, Case{3599, "59:59"},
+                       Case{3725, "1:02:05"}, Case{-5, "0:00"}})
+    EXPECT_EQ(GameController::FormatPlayTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(LevelTest, EveryPieceIsInViewAtStartAndAfterTheWindowChangesSize) {
+  struct Case {
+    int width, height;
+  };
+  auto everyPieceInView = [this](const std::string& what) {
+    const Screen& screen = engine().screen();
+    for (std::size_t id = 0; id < puzzle().pieces.size(); ++id) {
+      const Box3 b = puzzle().pieces[id].worldBounds();
+      for (const Vec3 corner : {b.min(), b.max()}) {
+        const Vec3 s = camera().worldToScreenPoint(corner);
+        EXPECT_TRUE(s.x >= 0 && s.x <= static_cast<float>(screen.width) && s.y >= 0 &&
+                    s.y <= static_cast<float>(screen.height))
+            << what << ": piece " << id << " at " << s.x << ", " << s.y;
+      }
+    }
+  };
+  // A puzzle as wide as its scatter areas together: beside it they need a wide screen.
+  setup.cols = 8;
+  setup.rows = 6;
+  setup.cameraController = true;
+  for (const Case c : {Case{1280, 720}, Case{720, 1280}, Case{1024, 768}, Case{2400, 1080}, Case{1080, 2400}}) {
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    freshStart();
+    host.setScreenSize(c.width, c.height);
+    startLevel();
+    host.step(60);
+    everyPieceInView(what + " at start");
+    host.setScreenSize(c.height, c.width);
+    host.step();
+    everyPieceInView(what + " turned");
+  }
+}
+
 TEST_F(LevelTest, WithoutAPuzzleTheControllerWarnsAndSwitchesItselfOff) {
   setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.puzzle = nullptr; };
   loadLevel();
@@ -125,6 +269,7 @@ TEST_F(LevelTest, EnablingTheControllerAgainStartsTheLevelInsideThatCall) {
 // ---- Fingers ------------------------------------------------------------------------------------------
 
 TEST_F(LevelTest, PointerIsTheFirstTouchInWorldSpaceAndStaysWhereTheLastTouchLeftIt) {
+  setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.fitToScreen = false; };
   startLevel();
   EXPECT_EQ(GameController::GetSharedPointerPosition(), Vec3(0, 0, 0));
 
@@ -221,7 +366,7 @@ TEST_F(LevelTest, APanningFingerPicksNothingUpAndAHeldPieceStopsTheCamera) {
   EXPECT_TRUE(cam->enabled());
 }
 
-TEST_F(LevelTest, RotationIsTheChangeOfTheAngleBetweenTheTwoFingersScreenPositions) {
+TEST_F(LevelTest, RotationIsTheTurnOfTheLineFromTheFirstFingerToTheSecond) {
   struct Case {
     const char* name;
     int fingers;
@@ -231,10 +376,12 @@ TEST_F(LevelTest, RotationIsTheChangeOfTheAngleBetweenTheTwoFingersScreenPositio
   const Case cases[] = {
       {"one finger moving", 1, {100, 0}, {300, 200}, {}, {}, 0},
       {"two still fingers", 2, {100, 0}, {100, 0}, {0, 100}, {0, 100}, 0},
-      {"second finger turns on", 2, {100, 0}, {100, 0}, {0, 100}, {-100, 100}, 45},
-      {"second finger turns back", 2, {100, 0}, {100, 0}, {-100, 100}, {0, 100}, -45},
-      // Both vectors turn the same way: the angle between them stays.
-      {"both turn together", 2, {100, 0}, {0, 100}, {0, 100}, {-100, 0}, 0},
+      // A twist about the held finger turns by what the player sees, wherever on the screen it is done.
+      {"quarter twist about the first finger", 2, {400, 300}, {400, 300}, {500, 300}, {400, 400}, 90},
+      {"the same twist near the corner", 2, {40, 30}, {40, 30}, {140, 30}, {40, 130}, 90},
+      {"eighth twist back", 2, {400, 300}, {400, 300}, {500, 400}, {500, 300}, -45},
+      {"both fingers slide together", 2, {100, 0}, {300, 200}, {0, 100}, {200, 300}, 0},
+      {"both turn about their middle", 2, {300, 300}, {400, 200}, {500, 300}, {400, 400}, 90},
   };
   startLevel();
   for (const Case& c : cases) {
@@ -265,10 +412,9 @@ TEST_F(LevelTest, TwoFingersTurnTheHeldPiece) {
   host.step();
   ASSERT_EQ(puzzle().GetCurrentPieceId(), id);
   const float before = puzzle().pieces[static_cast<std::size_t>(id)].transform->rotation().eulerAngles().z;
-  // Finger 1 moves so that the angle from finger 0's position to finger 1's grows.
-  const Vec2 p0 = at, p1 = at + Vec2{0, 100}, p1Next = at + Vec2{-60, 100};
-  const float amount = signedAngle(p0, p1Next) - signedAngle(p0, p1);
-  ASSERT_GT(std::fabs(amount), 1.0f);
+  // Finger 1 swings counter-clockwise about finger 0, by the angle of (−60, 100) against (0, 100).
+  const Vec2 p1Next = at + Vec2{-60, 100};
+  const float amount = std::atan2(60.0f, 100.0f) * kRad2Deg;
   host.touchMove(1, p1Next);
   host.step();
   const float after = puzzle().pieces[static_cast<std::size_t>(id)].transform->rotation().eulerAngles().z;

@@ -17,7 +17,7 @@ bool allHome(PuzzleController& p) {
 // What a fresh start of the application would read from disk.
 PrefsStore storeOnDisk(HeadlessHost& host) { return PrefsStore(host.folder() / "prefs.txt"); }
 
-TEST_F(LevelTest, APuzzleIsPlayedByTouchFromScatterToWinAndStaysSolvedAfterAQuit) {
+TEST_F(LevelTest, APuzzleIsPlayedByTouchFromScatterToWinAndIsAFreshGameAfterAQuit) {
   setup.background = true;
   setup.cameraController = true;
   startLevel();
@@ -50,10 +50,11 @@ TEST_F(LevelTest, APuzzleIsPlayedByTouchFromScatterToWinAndStaysSolvedAfterAQuit
   EXPECT_EQ(storeOnDisk(host).getString("TestPuzzle"), "0|1|2|3|4|5|6|7|8|");
   host.restartPrefs();
   loadLevel();
-  EXPECT_TRUE(puzzle().movedPieces.empty()) << "nothing left to do";
-  EXPECT_TRUE(allHome(puzzle()));
+  // Opened again after the finish, the puzzle is a fresh game, not a finished table with nothing to do.
+  EXPECT_EQ(puzzle().movedPieces.size(), 9u);
   host.step();
-  EXPECT_TRUE(game().IsGameFinished());
+  EXPECT_FALSE(game().IsGameFinished());
+  EXPECT_FALSE(node("WinPanel").activeSelf());
 }
 
 TEST_F(LevelTest, ADroppedPieceAwayFromHomeStaysLooseAndSoundsTheDrop) {

@@ -111,10 +111,12 @@ TEST_F(FrontEnd, MissingReferencesOnlyWarn) {
 }
 
 TEST_F(FrontEnd, APictureHeldInTheSceneIsPlayableWhenTheCallReturns) {
+  game.fitToScreen = false;  // the camera stays where the puzzle is centred
   for (bool clear : {true, false}) {
     SCOPED_TRACE(clear ? "clearing old saves" : "keeping old saves");
-    host.engine().prefs().setString("Puzzle_sea_3x2", "saved");
-    host.engine().prefs().setString("Puzzle_sea_3x2_Positions", "saved");
+    // A game in progress: nothing placed yet, piece 1 lying off to the side.
+    host.engine().prefs().setString("Puzzle_sea_3x2", "");
+    host.engine().prefs().setString("Puzzle_sea_3x2_Positions", "1/-8/0/0/0|");
     PuzzleController* oldPuzzle = game.puzzle.get();
     Renderer* oldBackground = game.background.get();
     front.clearOldSaves = clear;

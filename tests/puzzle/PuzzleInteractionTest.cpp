@@ -33,7 +33,8 @@ TEST_F(PuzzleInteractionTest, HeldPieceFollowsTheRaisedPointerAndLandsBackOnItsD
     bool fullyIn3D;
     float heldZ, droppedZ;
   };
-  for (const Case& c : {Case{false, -2, 0}, Case{true, -2.5f, -0.5f}}) {
+  // Flat on the table, a dropped piece lies one layer in front of the pile.
+  for (const Case& c : {Case{false, -2, -0.001f}, Case{true, -2.5f, -0.5f}}) {
     SCOPED_TRACE(c.fullyIn3D);
     prepared(2, 1);
     puzzle->fullyIn3D = c.fullyIn3D;
@@ -46,6 +47,73 @@ TEST_F(PuzzleInteractionTest, HeldPieceFollowsTheRaisedPointerAndLandsBackOnItsD
     expectNear(piece(1).position(), {7, 3.5f, c.heldZ});
     EXPECT_EQ(release({8, 3, 0}), PuzzleState::DropPiece);
     expectNear(piece(1).position(), {8, 3.5f, c.droppedZ});
+  }
+}
+
+TEST_F(PuzzleInteractionTest, ADroppedPieceStaysOnTopAndIsTheOneAPressThereTakes) {
+  // Pieces 0 and 8 are no neighbours, so dropping one on the other joins nothing.
+  prepared(3, 3);
+  for (int id = 0; id < 9; ++id) {
+    if (id == 4) continue;
+    place(id,
+          {10 + static_cast<float>(id % 3) * 3, static_cast<float>(id / 3) * 3, -0.001f * static_cast<float>(id + 1)});
+  }
+  const Vec3 onEight = center(8);
+  EXPECT_EQ(dragAndDrop(center(0), onEight), PuzzleState::DropPiece);
+  for (const std::int32_t id : puzzle->movedPieces) {
+    if (id == 0) continue;
+    EXPECT_LT(piece(0).position().z, piece(id).position().z) << "piece 0 lies under piece " << id;
+  }
+  // What lies on top is what the press takes.
+  EXPECT_EQ(press(onEight), PuzzleState::DragPiece);
+  EXPECT_EQ(puzzle->GetCurrentPieceId(), 0);
+  release(onEight + Vec3{0, 0.3f, 0});
+  // And the other one, dropped back on it, goes on top in turn.
+  EXPECT_EQ(dragAndDrop(center(8) + Vec3{0, -0.4f, 0}, onEight), PuzzleState::DropPiece);
+  EXPECT_LT(piece(8).position().z, piece(0).position().z);
+  EXPECT_EQ(press(onEight), PuzzleState::DragPiece);
+  EXPECT_EQ(puzzle->GetCurrentPieceId(), 8);
+}
+
+TEST_F(PuzzleInteractionTest, ALongGameKeepsThePileBehindTheHeldPiece) {
+  // Every drop lays a piece one layer nearer; once the pile nears the held height it is laid out again
+  // in the same order.
+  prepared(2, 1);
+  place(0, {10, 0, -0.001f});
+  place(1, {20, 0, -0.002f});
+  for (int i = 0; i < 1200; ++i) {
+    const int id = i % 2;
+    dragAndDrop(center(id), center(id) + Vec3{0, i % 4 < 2 ? 0.01f : -0.01f, 0});
+    ASSERT_GT(piece(id).position().z, -puzzle->dragOffsetZ) << i;
+    ASSERT_LT(piece(id).position().z, piece(1 - id).position().z) << i;
+  }
+}
+
+TEST_F(PuzzleInteractionTest, AHiddenPieceCannotBePickedUp) {
+  prepared(2, 1);
+  place(1, {10, 0, -0.002f});
+  piece(1).setActive(false);
+  EXPECT_EQ(press({10, 0, 0}), PuzzleState::None);
+  piece(1).setActive(true);
+  EXPECT_EQ(press({10, 0, 0}), PuzzleState::DragPiece);
+}
+
+TEST_F(PuzzleInteractionTest, AMousePointerKeepsTheGrabPointWhereAFingerRaisesThePiece) {
+  struct Case {
+    bool mouse;
+    Vec3 heldAt;  ///< the piece's position with the pointer moved by (1, 0)
+  };
+  // Pressed 0.3 right of and 0.2 above the centre of a unit piece lying at (10, 0).
+  for (const Case& c : {Case{true, {11, 0, -2}}, Case{false, {11.3f, 0.7f, -2}}}) {
+    SCOPED_TRACE(c.mouse);
+    prepared(2, 1);
+    puzzle->mobileDragOffsetY = 0.5f;
+    puzzle->keepGrabPoint = c.mouse;
+    place(1, {10, 0, -0.002f});
+    EXPECT_EQ(press({10.3f, 0.2f, 0}), PuzzleState::DragPiece);
+    EXPECT_EQ(puzzle->ProcessPuzzle({11.3f, 0.2f, 0}, true, 0), PuzzleState::None);
+    expectNear(piece(1).position(), c.heldAt);
+    release({11.3f, 0.2f, 0});
   }
 }
 

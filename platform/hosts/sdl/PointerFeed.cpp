@@ -195,6 +195,7 @@ void PointerFeed::buildFrame(InputState& out) {
     if (!driver && f.kind != Kind::Twist && f.kind != Kind::Pinch) driver = &f;
   }
 
+  out.pointerIsMouse = !fingers_.empty() && fingers_.front().kind == Kind::Mouse;
   const bool held = driver && !driver->ended;
   out.mousePosition = driver ? driver->position : mouse_;
   out.mouseHeld = held;

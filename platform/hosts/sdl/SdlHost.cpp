@@ -2,6 +2,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
+#include "platform/hosts/sdl/SceneSignature.h"
 #include "platform/hosts/sdl/SdlAudio.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
 #include "platform/services/SimulatedAdSdk.h"
@@ -54,7 +55,25 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   if (TTF_WasInit() == 0 && TTF_Init() != 0) log.warning(std::string("No UI text: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
+  // The store comes first: it holds the size the window had last time.
+  std::filesystem::path root = options_.dataRoot.empty() ? DataFolder::defaultDesktopRoot() : options_.dataRoot;
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  engine_.setDataFolder(std::make_unique<DataFolder>(root));
+  engine_.setPrefs(std::make_unique<PrefsStore>(root / "prefs.store", &log));
+  if (options_.rememberWindowSize) {
+    const PrefsStore& prefs = engine_.prefs();
+    const int keptW = prefs.getInt(kWindowWidthKey), keptH = prefs.getInt(kWindowHeightKey);
+    // A kept size out of all reason (a damaged store) is not worth a window nobody can use.
+    if (keptW >= 200 && keptH >= 200 && keptW <= 16384 && keptH <= 16384) {
+      options_.width = keptW;
+      options_.height = keptH;
+    }
+  }
+
   const int w = std::max(1, options_.width), h = std::max(1, options_.height);
+  windowedWidth_ = w;
+  windowedHeight_ = h;
   if (options_.offscreen) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
@@ -76,11 +95,6 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   drawer_ = std::make_unique<SdlRenderer>(renderer_, log);
 
   // Services.
-  std::filesystem::path root = options_.dataRoot.empty() ? DataFolder::defaultDesktopRoot() : options_.dataRoot;
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
-  engine_.setDataFolder(std::make_unique<DataFolder>(root));
-  engine_.setPrefs(std::make_unique<PrefsStore>(root / "prefs.store", &log));
   if (options_.sound) {
     auto audio = std::make_unique<SdlAudio>(log);
     audio_ = audio.get();
@@ -102,7 +116,7 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   engine_.screen().width = ow;
   engine_.screen().height = oh;
-  engine_.drawHook = [this] { drawer_->draw(engine_); };
+  engine_.drawHook = [this] { drawIfChanged(); };
   lastCounter_ = SDL_GetPerformanceCounter();
 }
 
@@ -128,6 +142,10 @@ SdlHost::~SdlHost() {
 void SdlHost::shutdown() {
   if (shutDown_ || !ok()) return;
   shutDown_ = true;
+  if (options_.rememberWindowSize) {
+    engine_.prefs().setInt(kWindowWidthKey, windowedWidth_);
+    engine_.prefs().setInt(kWindowHeightKey, windowedHeight_);
+  }
   engine_.quit();
   if (!engine_.prefs().save()) engine_.log().warning("The game's settings and progress could not be saved");
 }
@@ -167,6 +185,13 @@ void SdlHost::pollEvents() {
           engine_.suspend();
           engine_.prefs().save();
         }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullScreen_ && e.window.data1 > 0 &&
+            e.window.data2 > 0) {
+          windowedWidth_ = e.window.data1;
+          windowedHeight_ = e.window.data2;
+        }
+        // Whatever the window system did to the window, its content is drawn afresh.
+        mustDraw_ = true;
         break;
       case SDL_DROPFILE:
         if (e.drop.file) {
@@ -175,6 +200,9 @@ void SdlHost::pollEvents() {
         }
         break;
       case SDL_KEYDOWN:
+        if (e.key.repeat == 0 &&
+            (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+          setFullScreen(!fullScreen_);
         if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
           if (char* text = SDL_GetClipboardText()) {
             if (onTextPasted && *text) onTextPasted(text);
@@ -202,7 +230,8 @@ void SdlHost::pollEvents() {
             pointers_.releaseKey(Key::Space);
             break;
           case SDLK_RETURN:
-            pointers_.releaseKey(Key::Enter);
+            // Alt+Enter belongs to the window (full screen), not to the game.
+            if (!(e.key.keysym.mod & KMOD_ALT)) pointers_.releaseKey(Key::Enter);
             break;
           default:
             break;
@@ -279,8 +308,42 @@ bool SdlHost::applyScript() {
   return true;
 }
 
+void SdlHost::setFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    engine_.log().warning(std::string("Full screen could not be switched: ") + SDL_GetError());
+    return;
+  }
+  fullScreen_ = on;
+  mustDraw_ = true;
+}
+
+void SdlHost::drawIfChanged() {
+  const std::uint64_t signature = options_.drawOnlyChanges ? SceneSignature::of(engine_) : 0;
+  // A screenshot is taken of the frame's own drawing; the debug overlay's shapes are not in the signature.
+  bool screenshot = false;
+  if (hasScript_)
+    for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
+      screenshot = screenshot || c.kind == InputCommand::Kind::Screenshot;
+  drewLastFrame_ = !options_.drawOnlyChanges || mustDraw_ || screenshot || drawer_->debugOverlay || drewOverlay_ ||
+                   signature != drawnSignature_;
+  if (!drewLastFrame_) return;
+  drawer_->draw(engine_);
+  drawnSignature_ = signature;
+  drewOverlay_ = drawer_->debugOverlay;  // switched off, the overlay's shapes must be drawn away once
+  mustDraw_ = false;
+  ++framesDrawn_;
+}
+
 bool SdlHost::frame() {
   if (!ok() || !running_) return false;
+  // An undrawn frame presents nothing, so nothing paces the loop: a window waits for input instead, a
+  // little while when something may still move by itself (a glide, a download) and longer otherwise (the
+  // game's clocks still tick a few times a second).
+  if (!drewLastFrame_ && !options_.offscreen) {
+    const bool busy = engine_.taskCount() > 0 || engine_.pendingCallCount() > 0 || pointers_.fingerCount() > 0;
+    SDL_WaitEventTimeout(nullptr, busy ? 16 : 100);
+  }
   pollEvents();
   if (!running_) return false;
 
@@ -318,7 +381,7 @@ bool SdlHost::frame() {
     for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
       if (c.kind == InputCommand::Kind::Screenshot && !saveScreenshot(c.file))
         engine_.log().error("Cannot write the screenshot " + c.file);
-  SDL_RenderPresent(renderer_);
+  if (drewLastFrame_) SDL_RenderPresent(renderer_);
   if (audio_) audio_->tick();
 
   const bool confine = engine_.input().cursorConfined();

@@ -29,6 +29,12 @@ struct SdlHostOptions {
   bool sound = true;
   /// Seconds each frame advances; 0: the real time between displayed frames. Offscreen default: 1/60.
   float fixedFrameTime = 0;
+  /// A frame that would look like the last one drawn is not drawn again; a window then waits for input
+  /// (or a short while, for the game's clocks) instead of spinning, so an idle game costs next to nothing.
+  bool drawOnlyChanges = true;
+  /// The window opens at the size it had when the game last ended (kept in the prefs store), instead of
+  /// `width` × `height`.
+  bool rememberWindowSize = false;
 };
 
 /// The device host on SDL2: a resizable, high-DPI window with vsync (or an offscreen surface), the
@@ -71,12 +77,21 @@ class SdlHost {
   std::function<void(const std::string&)> onTextPasted;
 
   int framesRun() const { return frameIndex_; }
+  /// Frames actually drawn (the others looked like the frame before).
+  int framesDrawn() const { return framesDrawn_; }
+  /// Full screen on the desktop (F11 or Alt+Enter); the window keeps its size for when it comes back.
+  void setFullScreen(bool on);
+  bool fullScreen() const { return fullScreen_; }
+  /// Prefs keys of the kept window size.
+  static constexpr const char* kWindowWidthKey = "WindowWidth";
+  static constexpr const char* kWindowHeightKey = "WindowHeight";
   /// The last drawn frame, read back from the renderer (bottom row first, like every texture).
   TexturePtr capture() const;
   bool saveScreenshot(const std::string& path) const;
 
  private:
   void pollEvents();
+  void drawIfChanged();
   bool applyScript();  // false when the script ends before this frame
   Vec2 windowToPixels(float x, float y) const;
 
@@ -98,6 +113,14 @@ class SdlHost {
   bool grabbed_ = false;
   bool sdlStarted_ = false;
   std::uint64_t lastCounter_ = 0;
+  // Drawing only what changed.
+  std::uint64_t drawnSignature_ = 0;
+  bool mustDraw_ = true;  ///< the window was exposed or resized, or nothing is drawn yet
+  bool drewLastFrame_ = true;
+  bool drewOverlay_ = false;
+  int framesDrawn_ = 0;
+  bool fullScreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  ///< the last size of the window when not full screen
 };
 
 /// Reads a PNG or JPEG file into a texture (bottom row first), named after the file; null, with a

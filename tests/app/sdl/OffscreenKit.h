@@ -22,7 +22,9 @@ namespace tess::testkit {
 /// A desktop host in its offscreen mode, in a fresh data folder removed afterwards.
 class Offscreen {
  public:
-  explicit Offscreen(int width = 200, int height = 200, bool sound = false) {
+  /// `drawOnlyChanges`: frames that would look like the last one are left undrawn, as in a window; off, every
+  /// frame is drawn, so that each frame's renderer figures are its own.
+  explicit Offscreen(int width = 200, int height = 200, bool sound = false, bool drawOnlyChanges = false) {
     static std::atomic<int> counter{0};
     dir_ = std::filesystem::temp_directory_path() /
            ("tessarine-sdl-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -33,6 +35,7 @@ class Offscreen {
     o.height = height;
     o.sound = sound;
     o.dataRoot = dir_ / "data";
+    o.drawOnlyChanges = drawOnlyChanges;
     host_ = std::make_unique<sdl::SdlHost>(o);
     host_->engine().log().setEcho(false);
   }

@@ -34,7 +34,7 @@ constexpr int kW = 1024, kH = 576;
 
 class GameRun {
  public:
-  explicit GameRun(bool rotation) {
+  explicit GameRun(bool rotation, int width = kW, int height = kH) : o(width, height) {
     GameController::ResetSharedPointerPosition();
     o.engine().clock().setMillisecond(417);  // the scatter is seeded from the clock
     app::GameSettings s;
@@ -73,7 +73,7 @@ class GameRun {
     play(s.str());
   }
 
-  mutable Offscreen o{kW, kH};
+  mutable Offscreen o;
   bool loaded = false;
 };
 
@@ -104,8 +104,22 @@ double differenceFromPicture(const TextureImage& shot, const TextureImage& pictu
   return n ? sum / n : 1e9;
 }
 
-TEST(SdlGame, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
-  GameRun run(false);
+struct ScreenSize {
+  int width, height;
+};
+
+class SdlPlayThrough : public ::testing::TestWithParam<ScreenSize> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SdlPlayThrough, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{720, 1280}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
+// Played on a wide desktop window and on a tall phone screen; the screenshots stay in the build folder's
+// test output for a look.
+TEST_P(SdlPlayThrough, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
+  const ScreenSize size = GetParam();
+  GameRun run(false, size.width, size.height);
   ASSERT_TRUE(run.loaded);
   run.generate();
   PuzzleController* puzzle = run.puzzle();
@@ -122,8 +136,22 @@ TEST(SdlGame, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
   const Vec2 lo = run.screenOf(frame.min()), hi = run.screenOf(frame.max());
   const RectF pictureRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   ASSERT_GT(pictureRect.width, 200);
-  const std::filesystem::path shots = run.o.dir();
-  run.play("0 screenshot " + (shots / "start.png").string() + "\n");
+  const std::filesystem::path shots =
+      std::filesystem::path(TESSARINE_TEST_OUTPUT_DIR) /
+      ("play-through-" + std::to_string(size.width) + "x" + std::to_string(size.height));
+  run.play("30 screenshot " + (shots / "start.png").string() + "\n");
+  RecordProperty("screenshots", shots.string());
+
+  // Once the scatter glides have ended every piece lies inside the window, below the buttons.
+  for (const PuzzlePiece& piece : puzzle->pieces) {
+    const Box3 b = piece.renderer->bounds();
+    for (const Vec3 corner : {b.min(), b.max()}) {
+      const Vec2 at = run.screenOf(corner);
+      EXPECT_TRUE(at.x >= 0 && at.x <= static_cast<float>(size.width) && at.y >= 0 &&
+                  at.y <= static_cast<float>(size.height) - 120)
+          << piece.transform->name() << " at " << at.x << ", " << at.y;
+    }
+  }
 
   bool midDragChecked = false;
   for (int attempt = 0; attempt < 30 && !puzzle->movedPieces.empty(); ++attempt) {
@@ -304,6 +332,20 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   ASSERT_NE(generator->GetSourceImage(), nullptr);
   const Rgba8 want = picker->pictures[1]->data()[100 * 1024 + 500];  // the same picture, bundled as Mosaic
   EXPECT_EQ(generator->GetSourceImage()->data()[100 * 1024 + 500], want);
+
+  // The puzzle carries the picture's own name, so its progress is its own.
+  EXPECT_EQ(puzzle->node().name(), "Puzzle_" + app::PicturePicker::PictureName("file://" + file) + "_3x3");
+}
+
+TEST(SdlGame, PicturesFromOutsideAreNamedByTheirFileAndTheirWholeAddress) {
+  using app::PicturePicker;
+  const std::string a = PicturePicker::PictureName("file:///home/ann/photos/IMG_0001.jpg");
+  EXPECT_EQ(a.rfind("IMG-0001-", 0), 0u) << a;
+  EXPECT_EQ(a.size(), std::string("IMG-0001-").size() + 8);
+  EXPECT_EQ(PicturePicker::PictureName("file:///home/ann/photos/IMG_0001.jpg"), a) << "the same every time";
+  EXPECT_NE(PicturePicker::PictureName("file:///home/ann/trip/IMG_0001.jpg"), a) << "another folder";
+  EXPECT_EQ(PicturePicker::PictureName("https://example.org/cat.png?size=large").rfind("cat-", 0), 0u);
+  EXPECT_EQ(PicturePicker::PictureName("https://example.org/").rfind("picture-", 0), 0u);
 }
 
 TEST(SdlGame, ALargePhotoIsCutToTheSameWorldSizeAsTheBundledPictures) {
@@ -347,7 +389,9 @@ TEST(SdlGame, APictureThatCannotBeFetchedBringsTheChooserBackWithTheReason) {
   ASSERT_NE(setup, nullptr);
   for (int i = 0; i < 120 && !setup->activeSelf(); ++i) run.o.step();
   EXPECT_TRUE(setup->activeSelf());
-  EXPECT_EQ(picker->sourceLabel->text, "Cannot read " + picker->external());
+  // The player reads why, not only that it failed.
+  EXPECT_EQ(picker->sourceLabel->text.rfind("Cannot read " + picker->external() + ": ", 0), 0u);
+  EXPECT_NE(picker->sourceLabel->text.find("does not exist"), std::string::npos) << picker->sourceLabel->text;
   EXPECT_EQ(run.puzzle(), nullptr);
 }
 
