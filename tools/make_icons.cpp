@@ -2,8 +2,8 @@
 // desktop menus ask for, and writes them as PNG files.
 // Usage: make_icons <output folder>   (writes tessarine-<size>.png for 16, 32, 48, 64, 128 and 256)
 
-#include "platform/ImageCodec.h"
 #include "platform/TextureImage.h"
+#include "tools/PaintKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 namespace {
 
 using tess::Rgba;
+using tess::paint::mix;
 
 struct Circle {
   double x, y, r;
@@ -37,11 +38,6 @@ bool inPiece(double x, double y, double grow) {
   for (const Circle& k : knobs) inside = inside || k.contains(x, y, grow);
   for (const Circle& h : holes) inside = inside && !h.contains(x, y, -grow);
   return inside;
-}
-
-Rgba mix(Rgba a, Rgba b, double t) {
-  const float k = static_cast<float>(std::clamp(t, 0.0, 1.0));
-  return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k};
 }
 
 // The piece's face: a dusk sky over a dark hill, the colours of the bundled "Hills at dusk".
@@ -74,11 +70,7 @@ bool draw(const std::filesystem::path& file, int size) {
       // Texture rows run from the bottom up.
       t->data()[static_cast<std::size_t>(size - 1 - py) * size + px] = tess::TextureImage::toRgba8(c);
     }
-  const std::vector<std::uint8_t> png = tess::ImageCodec::encodePng(*t);
-  if (png.empty()) return false;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  return tess::paint::writePng(file, *t);
 }
 
 }  // namespace

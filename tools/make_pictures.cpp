@@ -2,8 +2,8 @@
 // different regions, so that every piece of a cut picture has something of its own to show.
 // Usage: make_pictures <output folder>   (writes hills.png, mosaic.png and meadow.png)
 
-#include "platform/ImageCodec.h"
 #include "platform/TextureImage.h"
+#include "tools/PaintKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,7 @@
 namespace {
 
 using tess::Rgba;
+using tess::paint::mix;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -44,11 +45,6 @@ double noise(double x, double y, int seed) {
     y *= 2;
   }
   return sum / norm;
-}
-
-Rgba mix(Rgba a, Rgba b, double t) {
-  const float k = static_cast<float>(std::clamp(t, 0.0, 1.0));
-  return a + (b - a) * k;
 }
 
 // Colour from hue (0..1), saturation and value.
@@ -160,11 +156,7 @@ bool paint(const std::filesystem::path& file, const std::function<Rgba(double, d
       c.a = 1;
       t->data()[static_cast<std::size_t>(y) * kWidth + x] = tess::TextureImage::toRgba8(c);
     }
-  const std::vector<std::uint8_t> png = tess::ImageCodec::encodePng(*t);
-  if (png.empty()) return false;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  return tess::paint::writePng(file, *t);
 }
 
 }  // namespace
