@@ -4,8 +4,6 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
 #include "platform/Scene.h"
-#include "platform/SceneNode.h"
-#include "platform/UISlider.h"
 
 namespace tess::app {
 
@@ -17,12 +15,7 @@ bool GameSettings::applyTo(Scene& scene) const {
     generator->useShadows = shadows;
     generator->randomizeRotation = rotation;
   }
-  // Through the front end, as a slider would, so that the generator and the shown numbers agree.
-  front->SetCols(static_cast<float>(cols));
-  front->SetRows(static_cast<float>(rows));
-  for (auto [name, value] : {std::pair{"Columns Slider", cols}, std::pair{"Rows Slider", rows}})
-    if (SceneNode* n = scene.find(name))
-      if (auto* slider = n->getComponent<UISlider>()) slider->setValueWithoutNotify(static_cast<float>(value));
+  picker->SetGrid(cols, rows);
   if (!picture.empty()) {
     picker->ChooseExternal(picture);
     picker->generateAtStart = true;

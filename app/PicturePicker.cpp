@@ -8,11 +8,14 @@
 #include "platform/Log.h"
 #include "platform/SceneNode.h"
 #include "platform/UIImage.h"
+#include "platform/UISlider.h"
 #include "platform/UIText.h"
+#include "puzzle/PuzzleController.h"
 
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace tess::app {
 
@@ -27,11 +30,15 @@ TESS_COMPONENT(PicturePicker) {
   t.field("pictures", &PicturePicker::pictures);
   t.field("titles", &PicturePicker::titles);
   t.field("frames", &PicturePicker::frames);
+  t.field("colsSlider", &PicturePicker::colsSlider);
+  t.field("rowsSlider", &PicturePicker::rowsSlider);
+  t.field("backButton", &PicturePicker::backButton);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
   t.operation("Choose", &PicturePicker::Choose);
   t.operation("ChooseExternal", &PicturePicker::ChooseExternal);
   t.operation("Generate", &PicturePicker::Generate);
   t.operation("ShowSetup", &PicturePicker::ShowSetup);
+  t.operation("LeaveSetup", &PicturePicker::LeaveSetup);
   t.operation("ShowReset", &PicturePicker::ShowReset);
 }
 
@@ -71,6 +78,9 @@ void PicturePicker::refresh() {
 
 void PicturePicker::Generate() {
   if (!front) return;
+  // The puzzle being left keeps its progress, so that the same picture at the same size goes on from there.
+  if (HasPuzzleInPlay()) game->Save();
+  remember();
   // A new puzzle starts running whatever state the last one was left in.
   engine().time().setTimeScale(1);
   for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
@@ -99,6 +109,17 @@ void PicturePicker::cut(const TexturePtr& picture) {
 }
 
 void PicturePicker::onFrame() {
+  Input& input = engine().input();
+  const bool setupShown = setupPanel && setupPanel->activeInHierarchy();
+  const bool resetShown = resetPanel && resetPanel->activeInHierarchy();
+  if (input.keyReleased(Key::Escape) && (setupShown || resetShown)) {
+    // The Back press closes the panel on top; the puzzle behind must not pause under it.
+    input.state().keysReleased[static_cast<std::size_t>(Key::Escape)] = false;
+    if (resetShown)
+      ShowReset(false);
+    else
+      LeaveSetup();
+  }
   if (!request_ || !request_->isDone() || !front) return;
   const std::shared_ptr<TextureRequest> done = std::move(request_);
   TexturePtr picture = (done->networkError() || done->httpError()) ? nullptr : done->texture();
@@ -150,14 +171,64 @@ void PicturePicker::ShowSetup() {
   if (resetPanel) resetPanel->setActive(false);
   if (winPanel) winPanel->setActive(false);
   if (setupPanel) setupPanel->setActive(true);
+  // The clock does not run while the player chooses.
+  if (HasPuzzleInPlay()) engine().time().setTimeScale(0);
+  if (backButton) backButton->setActive(HasPuzzleInPlay());
   refresh();
 }
+
+void PicturePicker::LeaveSetup() {
+  if (!HasPuzzleInPlay()) return;
+  if (setupPanel) setupPanel->setActive(false);
+  engine().time().setTimeScale(1);
+  if (winPanel && game->IsGameFinished()) winPanel->setActive(true);
+}
+
+bool PicturePicker::HasPuzzleInPlay() const { return game && game->isLive() && game->puzzle; }
 
 void PicturePicker::ShowReset(bool show) {
   if (resetPanel) resetPanel->setActive(show);
 }
 
+void PicturePicker::SetGrid(std::int32_t cols, std::int32_t rows) {
+  // Through the front end, as a slider would, so that the generator and the shown numbers agree.
+  if (front) {
+    front->SetCols(static_cast<float>(cols));
+    front->SetRows(static_cast<float>(rows));
+  }
+  // Also as the sliders' starting values, which they take when they are created after the chooser.
+  for (auto [slider, value] : {std::pair{colsSlider.get(), cols}, std::pair{rowsSlider.get(), rows}}) {
+    if (!slider) continue;
+    slider->initialValue = static_cast<float>(value);
+    slider->setValueWithoutNotify(static_cast<float>(value));
+  }
+}
+
+void PicturePicker::remember() {
+  PrefsStore& prefs = engine().prefs();
+  prefs.setInt(kLastPictureKey, external_.empty() ? chosen_ : -1);
+  prefs.setString(kLastAddressKey, external_);
+  if (front && front->puzzleGenerator) {
+    prefs.setInt(kLastColsKey, front->puzzleGenerator->cols);
+    prefs.setInt(kLastRowsKey, front->puzzleGenerator->rows);
+  }
+}
+
+void PicturePicker::onCreate() {
+  if (backButton) backButton->setActive(false);
+  PrefsStore& prefs = engine().prefs();
+  if (prefs.hasKey(kLastColsKey) && prefs.hasKey(kLastRowsKey))
+    SetGrid(prefs.getInt(kLastColsKey), prefs.getInt(kLastRowsKey));
+  const std::int32_t last = prefs.getInt(kLastPictureKey, 0);
+  const std::string address = prefs.getString(kLastAddressKey);
+  if (last < 0 && !address.empty())
+    ChooseExternal(address);
+  else
+    Choose(last);
+}
+
 void PicturePicker::onStart() {
+  if (backButton) backButton->setActive(HasPuzzleInPlay());
   refresh();
   if (generateAtStart) Generate();
 }

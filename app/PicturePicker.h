@@ -15,6 +15,7 @@ class GameController;
 class RuntimeGeneration;
 class SceneNode;
 class UIImage;
+class UISlider;
 class UIText;
 }  // namespace tess
 
@@ -34,18 +35,30 @@ class PicturePicker : public Component {
   std::vector<TexturePtr> pictures;
   std::vector<std::string> titles;
   std::vector<Ref<UIImage>> frames;  ///< the highlight behind each picture's button, in picture order
+  Ref<UISlider> colsSlider;
+  Ref<UISlider> rowsSlider;
+  Ref<SceneNode> backButton;  ///< leaves the chooser back to the puzzle in play; shown only when there is one
   bool generateAtStart = false;
 
   void Choose(std::int32_t index);
   /// A file path or an http://, https:// or file:// address.
   void ChooseExternal(const std::string& pathOrAddress);
   void Generate();
+  /// Opens the chooser over the puzzle, alone: the other panels close and the puzzle stands still.
   void ShowSetup();
+  /// Closes the chooser back to the puzzle in play (its win panel, if it was finished); nothing without one.
+  void LeaveSetup();
   void ShowReset(bool show);
+  /// Columns and rows, as the sliders would set them, shown on the sliders.
+  void SetGrid(std::int32_t cols, std::int32_t rows);
+  /// A puzzle the chooser can go back to: one the game controller runs.
+  bool HasPuzzleInPlay() const;
 
   int chosen() const { return chosen_; }
   const std::string& external() const { return external_; }
 
+  /// The last picture and grid come back from the store.
+  void onCreate() override;
   void onStart() override;
   /// While a picture from outside is fetched: back to the chooser, with the reason, when it fails;
   /// cut it once it is here.
@@ -62,8 +75,16 @@ class PicturePicker : public Component {
   /// and a short hash of the whole address, e.g. "IMG-0001-3fa2c81d".
   static std::string PictureName(const std::string& address);
 
+  /// Store keys of the last picture generated (its index, −1 for one from outside, and then its address)
+  /// and of its grid.
+  static constexpr const char* kLastPictureKey = "MakeYourOwn_picture";
+  static constexpr const char* kLastAddressKey = "MakeYourOwn_address";
+  static constexpr const char* kLastColsKey = "MakeYourOwn_cols";
+  static constexpr const char* kLastRowsKey = "MakeYourOwn_rows";
+
  private:
   void refresh();
+  void remember();
   void cut(const TexturePtr& picture);
   int chosen_ = 0;
   std::string external_;

@@ -50,17 +50,28 @@ void CameraController::TakeStartPlacement() {
 
 void CameraController::FitCamera(Camera& camera, const Box3& area, const Screen& screen) {
   const float w = static_cast<float>(std::max(1, screen.width)), h = static_cast<float>(std::max(1, screen.height));
+  FitCameraInto(camera, area, screen, {0, 0, w, h - TopBand(screen)});
+}
+
+float CameraController::TopBand(const Screen& screen) {
+  const float h = static_cast<float>(std::max(1, screen.height));
+  // Two rows of buttons, in points, so that a dense phone screen keeps the same room for them.
+  return std::min(128.0f * std::max(0.1f, screen.uiScale), 0.2f * h);
+}
+
+void CameraController::FitCameraInto(Camera& camera, const Box3& area, const Screen& screen, RectF room) {
+  const float w = static_cast<float>(std::max(1, screen.width)), h = static_cast<float>(std::max(1, screen.height));
   const float margin = std::min(16.0f, 0.03f * std::min(w, h));
-  const float topBand = std::min(128.0f, 0.2f * h);  // two rows of buttons
-  const float freeW = std::max(1.0f, w - 2 * margin), freeH = std::max(1.0f, h - topBand - 2 * margin);
+  const float freeW = std::max(1.0f, room.width - 2 * margin), freeH = std::max(1.0f, room.height - 2 * margin);
   const Vec3 size = area.size();
   // Half the visible height, in world units, that lets the area's width and its height fit their room.
   const float half = std::max({size.x * h / (2 * freeW), size.y * h / (2 * freeH), 0.01f});
   camera.orthographicSize = half;
   const float unitsPerPixel = 2 * half / h;
-  const float freeCentreY = margin + 0.5f * freeH;  // pixels from the bottom
+  const Vec2 roomCentre = room.center();  // pixels from the bottom-left corner
   SceneNode& n = camera.node();
-  n.setPosition({area.center.x, area.center.y + (0.5f * h - freeCentreY) * unitsPerPixel, n.position().z});
+  n.setPosition({area.center.x + (0.5f * w - roomCentre.x) * unitsPerPixel,
+                 area.center.y + (0.5f * h - roomCentre.y) * unitsPerPixel, n.position().z});
 }
 
 Vec3 CameraController::pointerWorldPosition() const {

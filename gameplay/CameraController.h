@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Box3.h"
+#include "core/RectF.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "platform/Component.h"
@@ -38,6 +39,11 @@ class CameraController : public Component {
   /// Puts the orthographic `camera` over `area` (world units) and sizes it so that the whole area shows on
   /// `screen`, clear of a band along the top kept for the game's buttons.
   static void FitCamera(Camera& camera, const Box3& area, const Screen& screen);
+  /// Puts the orthographic `camera` so that the whole `area` (world units) shows inside `room`, a part of
+  /// the screen in pixels (origin bottom-left), with a small margin.
+  static void FitCameraInto(Camera& camera, const Box3& area, const Screen& screen, RectF room);
+  /// The band along the top of the screen kept for the game's buttons, pixels.
+  static float TopBand(const Screen& screen);
 
   Camera* GetControlledCamera() const;
   float GetInitialZoom() const { return initialZoom; }

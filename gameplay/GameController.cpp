@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
 #include "puzzle/PuzzleController.h"
@@ -46,6 +47,7 @@ TESS_COMPONENT(GameController) {
   t.field("invertRules", &GameController::invertRules);
   t.field("fitToScreen", &GameController::fitToScreen);
   t.field("winTimeUI", &GameController::winTimeUI);
+  t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
   t.operation("Restart", &GameController::Restart);
@@ -229,6 +231,7 @@ void GameController::finish() {
     winTimeUI->text = "Time " + FormatPlayTime(playTime) +
                       (newBest ? std::string("  (best)") : "  (best " + FormatPlayTime(best) + ")");
   if (winUI) winUI->setActive(true);
+  if (fitToScreen) framePicture();
   PlayMusic(musicWin, false);
 }
 
@@ -279,7 +282,41 @@ void GameController::scatterForScreen() {
   p.DecomposePuzzle(false, nullptr);
 }
 
-void GameController::FitToScreen() { fitView(false); }
+void GameController::FitToScreen() {
+  if (gameFinished)
+    framePicture();
+  else
+    fitView(false);
+}
+
+void GameController::framePicture() {
+  Engine& e = engine();
+  fittedWidth = e.screen().width;
+  fittedHeight = e.screen().height;
+  Camera* camera = gameCamera.get();
+  if (!camera || !camera->orthographic || !puzzle || puzzle->pieces.empty()) return;
+  const Screen& s = e.screen();
+  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height) - CameraController::TopBand(s);
+  RectF room{0, 0, w, h};
+  if (winPanelBoxUI && winPanelBoxUI->node().activeInHierarchy()) {
+    // Of the bands below, above, left and right of the panel, the one that shows the picture largest.
+    const RectF box = winPanelBoxUI->screenRect();
+    const float top = box.y + box.height, right = box.x + box.width;
+    const RectF bands[] = {{0, 0, w, box.y}, {0, top, w, h - top}, {0, 0, box.x, h}, {right, 0, w - right, h}};
+    const Vec3 size = puzzle->puzzleBounds.size();
+    float best = -1;
+    for (const RectF& band : bands) {
+      if (band.width <= 0 || band.height <= 0) continue;
+      const float scale = std::min(band.width / std::max(size.x, 1e-3f), band.height / std::max(size.y, 1e-3f));
+      if (scale > best) {
+        best = scale;
+        room = band;
+      }
+    }
+  }
+  CameraController::FitCameraInto(*camera, puzzle->puzzleBounds, s, room);
+  if (cameraScript) cameraScript->TakeStartPlacement();
+}
 
 void GameController::fitView(bool atGlideTargets) {
   Engine& e = engine();

@@ -17,6 +17,7 @@ class CameraController;
 class PuzzleController;
 class Renderer;
 class SceneNode;
+class UIRect;
 class UIText;
 class UIToggle;
 
@@ -54,6 +55,9 @@ class GameController : public Component {
   /// (on a portrait screen the pieces are scattered above and below the frame instead of beside it).
   bool fitToScreen = true;
   Ref<UIText> winTimeUI;  ///< the play time and the best time, shown on the win panel
+  /// The part of the win panel that covers the table: at the win the camera frames the finished picture
+  /// in the room beside it, so that the whole picture shows. Unset: the picture is framed on the screen.
+  Ref<UIRect> winPanelBoxUI;
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -132,6 +136,8 @@ class GameController : public Component {
   void scatterForScreen();
   /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.
   void fitView(bool atGlideTargets);
+  /// Frames the finished picture beside the win panel.
+  void framePicture();
   void finish();
 
   Ref<CameraController> cameraScript;

@@ -265,15 +265,25 @@ void Engine::updateUI() {
     SceneNode& n = rect->node();
     auto* image = n.getComponent<UIImage>();
     auto* text = n.getComponent<UIText>();
-    auto* button = n.getComponent<UIButton>();
-    auto* toggle = n.getComponent<UIToggle>();
-    auto* slider = n.getComponent<UISlider>();
-    if ((image && image->isLive() && image->raycastTarget) || (text && text->isLive() && text->raycastTarget) ||
-        button || toggle || slider)
+    const bool takesPointer =
+        (image && image->isLive() && image->raycastTarget) || (text && text->isLive() && text->raycastTarget);
+    const bool isWidget = n.getComponent<UIButton>() || n.getComponent<UIToggle>() || n.getComponent<UISlider>();
+    if (takesPointer || isWidget) {
       over = true;
-    if (button && button->isLive() && button->interactable) topWidget = button;
-    if (toggle && toggle->isLive() && toggle->interactable) topWidget = toggle;
-    if (slider && slider->isLive() && slider->interactable) topWidget = slider;
+      // What lies on top takes the touch: a panel over a button keeps it from being pressed, while a
+      // button's own picture or caption stands for the button.
+      topWidget = nullptr;
+      for (SceneNode* m = &n; m; m = m->parent()) {
+        auto* button = m->getComponent<UIButton>();
+        auto* toggle = m->getComponent<UIToggle>();
+        auto* slider = m->getComponent<UISlider>();
+        if (!button && !toggle && !slider) continue;
+        if (button && button->isLive() && button->interactable) topWidget = button;
+        if (toggle && toggle->isLive() && toggle->interactable) topWidget = toggle;
+        if (slider && slider->isLive() && slider->interactable) topWidget = slider;
+        break;
+      }
+    }
   }
   input_.setPointerOverUI(over);
 

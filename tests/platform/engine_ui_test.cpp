@@ -204,6 +204,28 @@ TEST_F(UiTest, TheTopmostOfOverlappingButtonsTakesTheClick) {
   EXPECT_EQ(target->total, 101);
 }
 
+TEST_F(UiTest, APanelOnTopKeepsTheButtonsBelowItFromBeingPressedButAButtonsOwnPartsPressIt) {
+  auto& below = widget("below", {300, 300}, {100, 100}).addComponent<UIButton>();
+  below.onClick.bind(*target, "Add", std::int32_t{1});
+  // A button whose picture and caption, drawn over it as its children, take the pointer themselves.
+  SceneNode& own = widget("own", {600, 300}, {100, 100});
+  own.addComponent<UIButton>().onClick.bind(*target, "Add", std::int32_t{10});
+  widget("own picture", {50, 50}, {60, 60}, &own);  // centred on the button
+  SceneNode& caption = scene().createNode("own caption", &own);
+  caption.addComponent<UIRect>().placeCentered({0, 0}, {80, 30}, {50, 50});
+  caption.addComponent<UIText>().raycastTarget = true;
+  SceneNode& panel = widget("panel", {300, 300}, {200, 200});  // later in scene order: on top
+
+  click({300, 300});
+  EXPECT_EQ(target->total, 0) << "the panel covers the button";
+  EXPECT_TRUE(overUI());
+  click({600, 300});
+  EXPECT_EQ(target->total, 10) << "the button's own picture and caption stand for it";
+  panel.setActive(false);
+  click({300, 300});
+  EXPECT_EQ(target->total, 11);
+}
+
 TEST_F(UiTest, ToggleReportsItsNewStateThroughTheWidgetValue) {
   SceneNode& n = widget("toggle", {400, 300}, {40, 40});
   auto& toggle = n.addComponent<UIToggle>();

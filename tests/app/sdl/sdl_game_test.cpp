@@ -84,15 +84,14 @@ std::string fmt(Vec2 p) {
 }
 
 /// Mean difference (0..255 a channel) between a screenshot and the picture drawn over `rect` (screen
-/// pixels), sampled in 12 × 9 small boxes; boxes inside `skip` (the win panel) are left out.
-double differenceFromPicture(const TextureImage& shot, const TextureImage& picture, RectF rect, RectF skip) {
+/// pixels), sampled in 12 × 9 small boxes.
+double differenceFromPicture(const TextureImage& shot, const TextureImage& picture, RectF rect) {
   double sum = 0;
   int n = 0;
   for (int j = 0; j < 9; ++j)
     for (int i = 0; i < 12; ++i) {
       const float u = (static_cast<float>(i) + 0.5f) / 12, v = (static_cast<float>(j) + 0.5f) / 9;
       const Vec2 c{rect.x + u * rect.width, rect.y + v * rect.height};
-      if (skip.contains(c)) continue;
       const Rgba want = picture.getPixelBilinear(u, v);
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
@@ -222,15 +221,23 @@ TEST_P(SdlPlayThrough, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
   SceneNode* winBox = run.o.scene().find("Win Panel Box");
   ASSERT_NE(winBox, nullptr);
   const RectF panel = winBox->getComponent<UIRect>()->screenRect();
-  const double before = differenceFromPicture(*start, *picture, pictureRect, panel);
-  const double after = differenceFromPicture(*end, *picture, pictureRect, panel);
+  // At the win the camera frames the finished picture beside the panel: the whole of it shows.
+  const Vec2 endLo = run.screenOf(frame.min()), endHi = run.screenOf(frame.max());
+  const RectF endRect{endLo.x, endLo.y, endHi.x - endLo.x, endHi.y - endLo.y};
+  EXPECT_TRUE(endRect.x >= 0 && endRect.y >= 0 && endRect.x + endRect.width <= static_cast<float>(size.width) &&
+              endRect.y + endRect.height <= static_cast<float>(size.height));
+  EXPECT_TRUE(endRect.y >= panel.y + panel.height || endRect.y + endRect.height <= panel.y ||
+              endRect.x >= panel.x + panel.width || endRect.x + endRect.width <= panel.x)
+      << "the win panel leaves the picture free";
+  const double before = differenceFromPicture(*start, *picture, pictureRect);
+  const double after = differenceFromPicture(*end, *picture, endRect);
   RecordProperty("differenceAtStart", std::to_string(before));
   RecordProperty("differenceAtEnd", std::to_string(after));
   EXPECT_GT(before, 15) << "at the start the frame shows only the faint background";
   EXPECT_GT(before, 4 * after);
   EXPECT_LT(after, 6) << "at the end the whole picture shows";
-  // The panel itself, in its own colour, over the middle of the picture.
-  const Rgba inPanel = end->getPixel(static_cast<int>(panel.x + 12), static_cast<int>(panel.y + 12));
+  // The panel itself, in its own colour, beside the picture.
+  const Rgba inPanel = end->getPixel(static_cast<int>(panel.x + 5), static_cast<int>(panel.y + panel.height / 2));
   EXPECT_LT(inPanel.r + inPanel.g + inPanel.b, 0.6f);
 }
 

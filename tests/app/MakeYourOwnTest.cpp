@@ -1,0 +1,242 @@
+// "Make your own" as a player meets it on a phone and on a desktop: the chooser and its panels fit the
+// screen, one panel shows at a time, the chooser can be left back to the puzzle, it remembers the last
+// picture and grid, the same picture at the same size goes on where it was left, and the win panel leaves
+// the finished picture in view.
+
+#include "GameKit.h"
+
+#include "app/PicturePicker.h"
+#include "generation/PuzzleGenerator_Runtime.h"
+#include "platform/UIButton.h"
+#include "platform/UIImage.h"
+#include "platform/UISlider.h"
+#include "platform/UIText.h"
+#include "platform/UIToggle.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+namespace {
+
+struct Size {
+  int width, height;
+};
+
+std::string describe(const RectF& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+         std::to_string(r.height) + ")";
+}
+
+bool inside(const RectF& r, const Size& s) {
+  return r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= static_cast<float>(s.width) + 0.5f &&
+         r.y + r.height <= static_cast<float>(s.height) + 0.5f;
+}
+
+void forEachInTree(SceneNode& n, const std::function<void(SceneNode&)>& visit) {
+  visit(n);
+  for (std::size_t i = 0; i < n.childCount(); ++i) forEachInTree(*n.child(i), visit);
+}
+
+bool overlap(const RectF& a, const RectF& b) {
+  return a.x < b.x + b.width - 0.5f && b.x < a.x + a.width - 0.5f && a.y < b.y + b.height - 0.5f &&
+         b.y < a.y + a.height - 0.5f;
+}
+
+class MakeYourOwn : public GameKit {
+ protected:
+  bool open(Size size = {360, 640}) {
+    host.setScreenSize(size.width, size.height);
+    engine().clock().setMillisecond(417);  // the scatter is seeded from the clock
+    GameController::ResetSharedPointerPosition();
+    return opened && engine().loadSceneNow(app::GameData::kMakeYourOwnScene) && picker() != nullptr;
+  }
+  app::PicturePicker* picker() { return scene().findComponent<app::PicturePicker>(); }
+  bool shown(const std::string& name) {
+    SceneNode* n = scene().find(name);
+    return n && n->activeInHierarchy();
+  }
+  RectF rectOf(const std::string& name) {
+    SceneNode* n = scene().find(name);
+    auto* r = n ? n->getComponent<UIRect>() : nullptr;
+    return r ? r->screenRect() : RectF{};
+  }
+  /// Generate, and the puzzle starts.
+  void generate() {
+    tap("Generate Button");
+    host.step();
+  }
+  /// The frame of the finished picture on the screen.
+  RectF pictureOnScreen() {
+    Camera* cam = scene().mainCamera();
+    const Box3 f = puzzle()->puzzleBounds;
+    const Vec3 lo = cam->worldToScreenPoint(f.min()), hi = cam->worldToScreenPoint(f.max());
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
+};
+
+class MakeYourOwnOn : public MakeYourOwn, public ::testing::WithParamInterface<Size> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, MakeYourOwnOn, ::testing::Values(Size{360, 640}, Size{640, 360}, Size{1280, 720}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
+// Every panel, shown on its own, lies inside the screen with its buttons apart from each other; so do the
+// buttons over the puzzle.
+TEST_P(MakeYourOwnOn, TheChooserItsPanelsAndTheButtonsOverThePuzzleFitTheScreen) {
+  const Size size = GetParam();
+  ASSERT_TRUE(open(size)) << errors();
+  const std::vector<std::string> panels{"Setup Panel", "Pause Panel", "Reset Panel", "Win Panel", "HUD"};
+  for (const std::string& name : panels) {
+    SceneNode* panel = scene().find(name);
+    ASSERT_NE(panel, nullptr) << name;
+    for (const std::string& other : panels)
+      if (SceneNode* n = scene().find(other)) n->setActive(other == name);
+    std::vector<std::pair<std::string, RectF>> widgets;
+    forEachInTree(*panel, [&](SceneNode& n) {
+      auto* rect = n.getComponent<UIRect>();
+      if (!rect || !n.activeInHierarchy()) return;
+      const RectF r = rect->screenRect();
+      if (n.getComponent<UIImage>() || n.getComponent<UIText>() || n.getComponent<UISlider>() ||
+          n.getComponent<UIToggle>()) {
+        EXPECT_TRUE(inside(r, size)) << n.name() << " at " << describe(r) << " in " << name;
+      }
+      if (n.getComponent<UIButton>() || n.getComponent<UISlider>() || n.getComponent<UIToggle>())
+        widgets.emplace_back(n.name(), r);
+    });
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+      for (std::size_t j = i + 1; j < widgets.size(); ++j)
+        EXPECT_FALSE(overlap(widgets[i].second, widgets[j].second))
+            << widgets[i].first << " and " << widgets[j].first << " overlap in " << name;
+  }
+}
+
+// The whole finished picture shows beside the win panel and below the buttons, also after the screen
+// turns.
+TEST_P(MakeYourOwnOn, TheWinPanelLeavesTheWholeFinishedPictureInView) {
+  const Size size = GetParam();
+  ASSERT_TRUE(open(size)) << errors();
+  picker()->SetGrid(3, 2);
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  ASSERT_TRUE(solve());
+  host.step(3);
+  ASSERT_TRUE(game()->IsGameFinished());
+  ASSERT_TRUE(shown("Win Panel Box"));
+  for (const Size now : {size, Size{size.height, size.width}}) {
+    host.setScreenSize(now.width, now.height);
+    host.step(2);
+    const RectF picture = pictureOnScreen();
+    EXPECT_TRUE(inside(picture, now)) << describe(picture) << " on " << now.width << " x " << now.height;
+    EXPECT_GT(picture.width * picture.height, 0.1f * static_cast<float>(now.width * now.height))
+        << "large enough to look at";
+    for (const char* covering : {"Win Panel Box", "Pause Button", "Hint Button", "Pieces Left Label"})
+      EXPECT_FALSE(overlap(picture, rectOf(covering)))
+          << covering << " " << describe(rectOf(covering)) << " covers the picture " << describe(picture) << " on "
+          << now.width << " x " << now.height;
+  }
+}
+
+TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) {
+  ASSERT_TRUE(open()) << errors();
+  EXPECT_FALSE(shown("Setup Back Button")) << "nothing to go back to yet";
+  host.releaseKey(Key::Escape);
+  host.step();
+  EXPECT_TRUE(shown("Setup Panel")) << "Back without a puzzle keeps the chooser";
+  EXPECT_FALSE(shown("Pause Panel"));
+
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  PuzzleController* playing = puzzle();
+  const RectF pause = rectOf("Pause Button"), reset = rectOf("Reset Button");
+  tap("New Button");
+  ASSERT_TRUE(shown("Setup Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 0) << "the clock stands still while the player chooses";
+  // The buttons over the puzzle lie under the chooser: a tap there reaches the chooser only.
+  for (const RectF& under : {pause, reset}) {
+    host.touchDown(0, under.center());
+    host.step();
+    host.touchUp(0);
+    host.step();
+  }
+  EXPECT_FALSE(shown("Pause Panel"));
+  EXPECT_FALSE(shown("Reset Panel"));
+  EXPECT_TRUE(shown("Setup Panel"));
+
+  // Back (Escape) leaves the chooser to the puzzle, running, without a pause panel beneath.
+  host.releaseKey(Key::Escape);
+  host.step();
+  EXPECT_FALSE(shown("Setup Panel"));
+  EXPECT_FALSE(shown("Pause Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_EQ(puzzle(), playing);
+
+  // So does the chooser's Back button, also when the chooser was opened from the pause panel.
+  tap("Pause Button");
+  ASSERT_TRUE(shown("Pause Panel"));
+  tap("Pause New Button");
+  EXPECT_FALSE(shown("Pause Panel"));
+  tap("Setup Back Button");
+  EXPECT_FALSE(shown("Setup Panel"));
+  EXPECT_FALSE(shown("Pause Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_EQ(puzzle(), playing);
+
+  // Back on the start-over question closes the question only.
+  tap("Reset Button");
+  ASSERT_TRUE(shown("Reset Panel"));
+  host.releaseKey(Key::Escape);
+  host.step();
+  EXPECT_FALSE(shown("Reset Panel"));
+  EXPECT_FALSE(shown("Pause Panel"));
+}
+
+TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeGoesOnWhereItWasLeft) {
+  ASSERT_TRUE(open()) << errors();
+  tap("Picture 2");
+  picker()->SetGrid(3, 2);
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  ASSERT_EQ(puzzle()->pieces.size(), 6u);
+  const std::size_t before = puzzle()->movedPieces.size();
+  for (int attempt = 0; attempt < 5 && puzzle()->movedPieces.size() == before; ++attempt) dragOnePieceHome();
+  const std::size_t left = puzzle()->movedPieces.size();
+  ASSERT_LT(left, before) << "a piece went home";
+
+  // Within the session: another puzzle, then the same picture at the same size again.
+  tap("New Button");
+  tap("Picture 0");
+  generate();
+  ASSERT_NE(puzzle(), nullptr);
+  EXPECT_EQ(puzzle()->movedPieces.size(), 6u) << "another picture starts afresh";
+  tap("New Button");
+  tap("Picture 2");
+  generate();
+  ASSERT_NE(puzzle(), nullptr);
+  EXPECT_EQ(puzzle()->movedPieces.size(), left) << "the same picture goes on where it was left";
+
+  // After a restart the chooser shows the last picture and grid, and Generate goes on again.
+  tap("New Button");
+  tap("Picture 0");
+  picker()->SetGrid(3, 2);
+  generate();
+  host.quit();
+  host.restartPrefs();
+  ASSERT_TRUE(open()) << errors();
+  EXPECT_EQ(picker()->chosen(), 0);
+  auto* cols = scene().find("Columns Slider")->getComponent<UISlider>();
+  auto* rows = scene().find("Rows Slider")->getComponent<UISlider>();
+  EXPECT_EQ(cols->value(), 3);
+  EXPECT_EQ(rows->value(), 2);
+  EXPECT_EQ(scene().find("Columns Value")->getComponent<UIText>()->text, "3");
+  tap("Picture 2");
+  generate();
+  ASSERT_NE(puzzle(), nullptr);
+  EXPECT_EQ(puzzle()->pieces.size(), 6u);
+  EXPECT_EQ(puzzle()->movedPieces.size(), left) << "and after a restart";
+}
+
+}  // namespace
+}  // namespace tess::test
