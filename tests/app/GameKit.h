@@ -6,15 +6,47 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
+#include "platform/UIButton.h"
+#include "platform/UIImage.h"
 #include "platform/UIRect.h"
+#include "platform/UISlider.h"
+#include "platform/UIText.h"
+#include "platform/UIToggle.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "puzzle/PuzzleController.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tess::test {
+
+struct Size {
+  int width, height;
+};
+
+inline std::string describe(const RectF& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+         std::to_string(r.height) + ")";
+}
+
+inline bool inside(const RectF& r, const Size& s) {
+  return r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= static_cast<float>(s.width) + 0.5f &&
+         r.y + r.height <= static_cast<float>(s.height) + 0.5f;
+}
+
+inline bool overlap(const RectF& a, const RectF& b) {
+  return a.x < b.x + b.width - 0.5f && b.x < a.x + a.width - 0.5f && a.y < b.y + b.height - 0.5f &&
+         b.y < a.y + a.height - 0.5f;
+}
+
+inline void forEachInTree(SceneNode& n, const std::function<void(SceneNode&)>& visit) {
+  visit(n);
+  for (std::size_t i = 0; i < n.childCount(); ++i) forEachInTree(*n.child(i), visit);
+}
 
 /// The shipped game in the headless host: the staged data tree, its build list, a phone-sized screen.
 class GameKit : public ::testing::Test {
@@ -97,6 +129,59 @@ class GameKit : public ::testing::Test {
       dragOnePieceHome();
     }
     return false;
+  }
+
+  bool shown(const std::string& name) {
+    SceneNode* n = host.scene().find(name);
+    return n && n->activeInHierarchy();
+  }
+  RectF rectOf(const std::string& name) {
+    SceneNode* n = host.scene().find(name);
+    auto* r = n ? n->getComponent<UIRect>() : nullptr;
+    return r ? r->screenRect() : RectF{};
+  }
+  /// The frame of the finished picture on the screen.
+  RectF pictureOnScreen() {
+    Camera* cam = host.scene().mainCamera();
+    const Box3 f = puzzle()->puzzleBounds;
+    const Vec3 lo = cam->worldToScreenPoint(f.min()), hi = cam->worldToScreenPoint(f.max());
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
+  /// Shows each of `panels` alone and checks that what it draws lies inside the screen and that its
+  /// buttons, sliders and toggles stay apart.
+  void expectPanelsFit(const std::vector<std::string>& panels, const Size& size) {
+    for (const std::string& name : panels) {
+      SceneNode* panel = host.scene().find(name);
+      ASSERT_NE(panel, nullptr) << name;
+      for (const std::string& other : panels)
+        if (SceneNode* n = host.scene().find(other)) n->setActive(other == name);
+      std::vector<std::pair<std::string, RectF>> widgets;
+      forEachInTree(*panel, [&](SceneNode& n) {
+        auto* rect = n.getComponent<UIRect>();
+        if (!rect || !n.activeInHierarchy()) return;
+        const RectF r = rect->screenRect();
+        if (n.getComponent<UIImage>() || n.getComponent<UIText>() || n.getComponent<UISlider>() ||
+            n.getComponent<UIToggle>()) {
+          EXPECT_TRUE(inside(r, size)) << n.name() << " at " << describe(r) << " in " << name;
+        }
+        if (n.getComponent<UIButton>() || n.getComponent<UISlider>() || n.getComponent<UIToggle>())
+          widgets.emplace_back(n.name(), r);
+      });
+      for (std::size_t i = 0; i < widgets.size(); ++i)
+        for (std::size_t j = i + 1; j < widgets.size(); ++j)
+          EXPECT_FALSE(overlap(widgets[i].second, widgets[j].second))
+              << widgets[i].first << " and " << widgets[j].first << " overlap in " << name;
+    }
+  }
+  /// The whole finished picture shows on the screen, large enough to look at, under none of `covering`.
+  void expectPictureInView(const Size& size, const std::vector<std::string>& covering) {
+    const RectF picture = pictureOnScreen();
+    EXPECT_TRUE(inside(picture, size)) << describe(picture) << " on " << size.width << " x " << size.height;
+    EXPECT_GT(picture.width * picture.height, 0.1f * static_cast<float>(size.width * size.height))
+        << "large enough to look at";
+    for (const std::string& name : covering)
+      EXPECT_FALSE(overlap(picture, rectOf(name))) << name << " " << describe(rectOf(name)) << " covers the picture "
+                                                   << describe(picture) << " on " << size.width << " x " << size.height;
   }
 
   /// Errors logged so far, one a line.

@@ -20,30 +20,6 @@
 namespace tess::test {
 namespace {
 
-struct Size {
-  int width, height;
-};
-
-std::string describe(const RectF& r) {
-  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
-         std::to_string(r.height) + ")";
-}
-
-bool inside(const RectF& r, const Size& s) {
-  return r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= static_cast<float>(s.width) + 0.5f &&
-         r.y + r.height <= static_cast<float>(s.height) + 0.5f;
-}
-
-void forEachInTree(SceneNode& n, const std::function<void(SceneNode&)>& visit) {
-  visit(n);
-  for (std::size_t i = 0; i < n.childCount(); ++i) forEachInTree(*n.child(i), visit);
-}
-
-bool overlap(const RectF& a, const RectF& b) {
-  return a.x < b.x + b.width - 0.5f && b.x < a.x + a.width - 0.5f && a.y < b.y + b.height - 0.5f &&
-         b.y < a.y + a.height - 0.5f;
-}
-
 class MakeYourOwn : public GameKit {
  protected:
   bool open(Size size = {360, 640}) {
@@ -53,26 +29,10 @@ class MakeYourOwn : public GameKit {
     return opened && engine().loadSceneNow(app::GameData::kMakeYourOwnScene) && picker() != nullptr;
   }
   app::PicturePicker* picker() { return scene().findComponent<app::PicturePicker>(); }
-  bool shown(const std::string& name) {
-    SceneNode* n = scene().find(name);
-    return n && n->activeInHierarchy();
-  }
-  RectF rectOf(const std::string& name) {
-    SceneNode* n = scene().find(name);
-    auto* r = n ? n->getComponent<UIRect>() : nullptr;
-    return r ? r->screenRect() : RectF{};
-  }
   /// Generate, and the puzzle starts.
   void generate() {
     tap("Generate Button");
     host.step();
-  }
-  /// The frame of the finished picture on the screen.
-  RectF pictureOnScreen() {
-    Camera* cam = scene().mainCamera();
-    const Box3 f = puzzle()->puzzleBounds;
-    const Vec3 lo = cam->worldToScreenPoint(f.min()), hi = cam->worldToScreenPoint(f.max());
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   }
 };
 
@@ -82,36 +42,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, MakeYourOwnOn, ::testing::Values(Size{360, 640
                          [](const auto& p) {
                            return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
-
-// Every panel, shown on its own, lies inside the screen with its buttons apart from each other; so do the
-// buttons over the puzzle.
-TEST_P(MakeYourOwnOn, TheChooserItsPanelsAndTheButtonsOverThePuzzleFitTheScreen) {
-  const Size size = GetParam();
-  ASSERT_TRUE(open(size)) << errors();
-  const std::vector<std::string> panels{"Setup Panel", "Pause Panel", "Reset Panel", "Win Panel", "HUD"};
-  for (const std::string& name : panels) {
-    SceneNode* panel = scene().find(name);
-    ASSERT_NE(panel, nullptr) << name;
-    for (const std::string& other : panels)
-      if (SceneNode* n = scene().find(other)) n->setActive(other == name);
-    std::vector<std::pair<std::string, RectF>> widgets;
-    forEachInTree(*panel, [&](SceneNode& n) {
-      auto* rect = n.getComponent<UIRect>();
-      if (!rect || !n.activeInHierarchy()) return;
-      const RectF r = rect->screenRect();
-      if (n.getComponent<UIImage>() || n.getComponent<UIText>() || n.getComponent<UISlider>() ||
-          n.getComponent<UIToggle>()) {
-        EXPECT_TRUE(inside(r, size)) << n.name() << " at " << describe(r) << " in " << name;
-      }
-      if (n.getComponent<UIButton>() || n.getComponent<UISlider>() || n.getComponent<UIToggle>())
-        widgets.emplace_back(n.name(), r);
-    });
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-      for (std::size_t j = i + 1; j < widgets.size(); ++j)
-        EXPECT_FALSE(overlap(widgets[i].second, widgets[j].second))
-            << widgets[i].first << " and " << widgets[j].first << " overlap in " << name;
-  }
-}
 
 // The whole finished picture shows beside the win panel and below the buttons, also after the screen
 // turns.
@@ -128,15 +58,16 @@ TEST_P(MakeYourOwnOn, TheWinPanelLeavesTheWholeFinishedPictureInView) {
   for (const Size now : {size, Size{size.height, size.width}}) {
     host.setScreenSize(now.width, now.height);
     host.step(2);
-    const RectF picture = pictureOnScreen();
-    EXPECT_TRUE(inside(picture, now)) << describe(picture) << " on " << now.width << " x " << now.height;
-    EXPECT_GT(picture.width * picture.height, 0.1f * static_cast<float>(now.width * now.height))
-        << "large enough to look at";
-    for (const char* covering : {"Win Panel Box", "Pause Button", "Hint Button", "Pieces Left Label"})
-      EXPECT_FALSE(overlap(picture, rectOf(covering)))
-          << covering << " " << describe(rectOf(covering)) << " covers the picture " << describe(picture) << " on "
-          << now.width << " x " << now.height;
+    expectPictureInView(now, {"Win Panel Box", "Pause Button", "Hint Button", "Pieces Left Label"});
   }
+}
+
+// Every panel, shown on its own, lies inside the screen with its buttons apart from each other; so do the
+// buttons over the puzzle.
+TEST_P(MakeYourOwnOn, TheChooserItsPanelsAndTheButtonsOverThePuzzleFitTheScreen) {
+  const Size size = GetParam();
+  ASSERT_TRUE(open(size)) << errors();
+  expectPanelsFit({"Setup Panel", "Pause Panel", "Reset Panel", "Win Panel", "HUD"}, size);
 }
 
 TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) {

@@ -18,10 +18,6 @@ class PlayThrough : public GameKit {
     auto* b = n ? n->getComponent<UIButton>() : nullptr;
     return b && b->interactable;
   }
-  bool shown(const std::string& name) {
-    SceneNode* n = scene().find(name);
-    return n && n->activeInHierarchy();
-  }
   /// From the start scene to the level select, through the splash and the menu's Play button.
   void startToLevelSelect() {
     ASSERT_TRUE(engine().loadSceneNow(app::GameData::startScene(engine()))) << errors();

@@ -48,6 +48,11 @@ PITCH = 66
 BUTTON_SIZE = 56
 
 
+def hint_limit(level):
+    """About one hint for every ten pieces, at least one."""
+    return max(1, (level["cols"] * level["rows"] + 5) // 10)
+
+
 def level_path(n):
     return "scenes/levels/Level%03d" % n
 
@@ -153,7 +158,7 @@ def main():
     menu_index = build.index("scenes/Menu")
     os.makedirs(os.path.join(SCENES, "levels"), exist_ok=True)
     for lv in levels:
-        values = dict(SETTINGS, **lv, selectIndex=select_index, menuIndex=menu_index,
+        values = dict(SETTINGS, **lv, selectIndex=select_index, menuIndex=menu_index, hintLimit=hint_limit(lv),
                       title="%s - Level %d" % (lv["theme"], lv["level"]))
         scenejson.write(os.path.join(ROOT, "app", "data", level_path(lv["level"]) + ".scene.json"),
                         fill_in(template, values))

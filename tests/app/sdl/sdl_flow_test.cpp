@@ -136,7 +136,7 @@ TEST(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondOnAPhone
   const TexturePtr won = f.shot("6-level-1-won");
   auto* game = f.o.scene().findComponent<GameController>();
   ASSERT_TRUE(game && game->IsGameFinished());
-  EXPECT_TRUE(near(f.pixelAt(won, f.centre("Next Button") + Vec2{-100, 0}), {46, 139, 87, 255}, 12))
+  EXPECT_TRUE(near(f.pixelAt(won, f.centre("Next Button") + Vec2{0, -18}), {46, 139, 87, 255}, 12))
       << "the win panel's Next button";
 
   f.tap("Next Button");
