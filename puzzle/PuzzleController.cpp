@@ -126,8 +126,10 @@ void PuzzleController::Prepare() {
     if (s.y > maxPieceSize.y) maxPieceSize.y = s.y;
   }
   root.setRotation(puzzleInitialRotation);
+  placedMosaic.Clear(pieces);
   pieces = std::move(fresh);
   prepared = true;
+  placedMosaic.Layout(root, pieces);
 
   CalculateBounds();
   if (calculateDecomposeOffset) decomposeOffset = {maxPieceSize.x / 2, maxPieceSize.y / 2, 0};
@@ -139,6 +141,29 @@ void PuzzleController::Prepare() {
   currentObject = nullptr;
   currentObjectTransform = nullptr;
 }
+
+void PuzzleController::onAfterUpdates() {
+  if (!prepared || !placedMosaic.IsLaidOut()) return;
+  SceneNode& root = node();
+  // At rest at home with the placed look: not away from home, not gliding, not in a group, shown.
+  placedAtRest.assign(pieces.size(), 1);
+  for (const std::int32_t id : movedPieces)
+    if (id >= 0 && static_cast<std::size_t>(id) < pieces.size()) placedAtRest[static_cast<std::size_t>(id)] = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!placedAtRest[i]) continue;
+    const PuzzlePiece& p = pieces[i];
+    const SceneNode* n = p.transform.get();
+    const Renderer* r = p.renderer.get();
+    placedAtRest[i] = n && r && n->activeInHierarchy() && n->parent() == &root &&
+                      n->localPosition() == p.startPosition && n->localRotation() == p.startRotation &&
+                      r->sharedMaterial() == pieceMaterial_assembled;
+  }
+  placedMosaic.Show(root, pieces, placedAtRest, pieceMaterial_assembled);
+}
+
+void PuzzleController::onNotLive() { placedMosaic.Hide(pieces); }
+
+void PuzzleController::onDestroy() { placedMosaic.Clear(pieces); }
 
 void PuzzleController::measureInto(Box3& out) const {
   const Box3 first = pieces.front().worldBounds();

@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 #include "platform/SceneNode.h"
 #include "platform/TextureImage.h"
+#include "puzzle/PieceMosaic.h"
 #include "puzzle/PuzzlePiece.h"
 #include "puzzle/PuzzlePieceGroup.h"
 #include "puzzle/PuzzleState.h"
@@ -122,6 +123,12 @@ class PuzzleController : public Component {
   void AlignWithCameraCenter(Camera* _camera, bool changeCameraSize, float _cameraSizeTuner);
 
   void onDebugDraw(DebugDraw& draw) override;
+  /// Draws the pieces at rest at home in the placed look as one picture (see `PieceMosaic`).
+  void onAfterUpdates() override;
+  void onNotLive() override;
+  void onDestroy() override;
+  /// The picture the placed pieces are drawn as, null while none is shown (for tests).
+  const SpriteRenderer* GetPlacedPicture() const { return placedMosaic.GetRenderer(); }
 
   /// Loose pieces away from home (read-only view for callers and tests).
   const std::vector<std::int32_t>& GetUngroupedPieces() const { return ungroupedPieces; }
@@ -164,6 +171,8 @@ class PuzzleController : public Component {
   /// return of every piece ask it once for each piece); outside one, the list is searched.
   std::vector<char> movedIndex;
   bool movedIndexed = false;
+  PieceMosaic placedMosaic;
+  std::vector<char> placedAtRest;  ///< per piece, rebuilt each frame: drawn as part of `placedMosaic`
 };
 
 }  // namespace tess
