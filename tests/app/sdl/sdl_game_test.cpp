@@ -12,6 +12,7 @@
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
+#include "generation/RuntimeGeneration.h"
 #include "platform/ImageCodec.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
@@ -34,9 +35,15 @@ constexpr int kW = 1024, kH = 576;
 
 class GameRun {
  public:
-  explicit GameRun(bool rotation, int width = kW, int height = kH) : o(width, height) {
+  explicit GameRun(bool rotation, int width = kW, int height = kH, const std::string& level = {}) : o(width, height) {
     GameController::ResetSharedPointerPosition();
     o.engine().clock().setMillisecond(417);  // the scatter is seeded from the clock
+    if (!level.empty()) {
+      // A level cuts its picture as it opens.
+      loaded = app::GameData::open(o.engine(), TESSARINE_DATA_DIR) && o.engine().loadSceneNow(level);
+      o.step();
+      return;
+    }
     app::GameSettings s;
     s.cols = 3;
     s.rows = 3;
@@ -105,29 +112,34 @@ double differenceFromPicture(const TextureImage& shot, const TextureImage& pictu
 
 struct ScreenSize {
   int width, height;
+  const char* level;  ///< a level scene, or null for "Make your own"
 };
 
 class SdlPlayThrough : public ::testing::TestWithParam<ScreenSize> {};
 
-INSTANTIATE_TEST_SUITE_P(Screens, SdlPlayThrough, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{720, 1280}),
+INSTANTIATE_TEST_SUITE_P(Screens, SdlPlayThrough,
+                         ::testing::Values(ScreenSize{1280, 720, nullptr}, ScreenSize{720, 1280, nullptr},
+                                           ScreenSize{1280, 720, "scenes/levels/Level003"},
+                                           ScreenSize{720, 1280, "scenes/levels/Level003"}),
                          [](const auto& p) {
-                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                           return std::string(p.param.level ? "Level3_" : "MakeYourOwn_") +
+                                  std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
 
 // Played on a wide desktop window and on a tall phone screen; the screenshots stay in the build folder's
 // test output for a look.
 TEST_P(SdlPlayThrough, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
   const ScreenSize size = GetParam();
-  GameRun run(false, size.width, size.height);
+  GameRun run(false, size.width, size.height, size.level ? size.level : "");
   ASSERT_TRUE(run.loaded);
-  run.generate();
+  if (!size.level) run.generate();
   PuzzleController* puzzle = run.puzzle();
-  ASSERT_NE(puzzle, nullptr) << "Generate made a puzzle and handed it to the game";
+  ASSERT_NE(puzzle, nullptr) << "the puzzle was cut and handed to the game";
   ASSERT_EQ(puzzle->pieces.size(), 9u);
   ASSERT_FALSE(puzzle->movedPieces.empty()) << "scattered";
-  auto* picker = run.o.scene().findComponent<app::PicturePicker>();
-  ASSERT_NE(picker, nullptr);
-  const TexturePtr picture = picker->pictures[0];
+  auto* front = run.o.scene().findComponent<RuntimeGeneration>();
+  ASSERT_NE(front, nullptr);
+  const TexturePtr picture = front->image;
   ASSERT_NE(picture, nullptr);
 
   // Where the finished picture lies on the screen: the frame of the pieces' home places.
@@ -135,9 +147,9 @@ TEST_P(SdlPlayThrough, AThreeByThreePuzzleIsPlayedFromScatterToTheWinPanel) {
   const Vec2 lo = run.screenOf(frame.min()), hi = run.screenOf(frame.max());
   const RectF pictureRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   ASSERT_GT(pictureRect.width, 200);
-  const std::filesystem::path shots =
-      std::filesystem::path(TESSARINE_TEST_OUTPUT_DIR) /
-      ("play-through-" + std::to_string(size.width) + "x" + std::to_string(size.height));
+  const std::filesystem::path shots = std::filesystem::path(TESSARINE_TEST_OUTPUT_DIR) /
+                                      (std::string(size.level ? "play-through-level-" : "play-through-") +
+                                       std::to_string(size.width) + "x" + std::to_string(size.height));
   run.play("30 screenshot " + (shots / "start.png").string() + "\n");
   RecordProperty("screenshots", shots.string());
 
