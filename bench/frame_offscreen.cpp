@@ -1,6 +1,8 @@
 // Frame time of the desktop host in its offscreen mode (SDL's software renderer into a 1280 × 720
 // surface): a 35 × 35 puzzle with shadows (2,450 sprites) and the game's UI, idle and with a piece
-// dragged across the screen. Reports the median and the 99th percentile of the frame times.
+// dragged across the screen. Reports the median and the 99th percentile of the frame times, and the
+// renderer's figures for the last frame: sprites, drawing calls made to SDL (draw_calls), sprites painted
+// in memory (composed), geometry submissions (batches) and single copies.
 
 #include "app/GameData.h"
 #include "app/GameSettings.h"
@@ -31,13 +33,14 @@ struct Game {
   std::unique_ptr<sdl::SdlHost> host;
   PuzzleController* puzzle = nullptr;
 
-  explicit Game(bool offscreen = true) {
+  explicit Game(bool offscreen = true, bool drawOnlyChanges = true) {
     std::filesystem::remove_all(dir);
     sdl::SdlHostOptions o;
     o.offscreen = offscreen;
     o.width = 1280;
     o.height = 720;
     o.sound = false;
+    o.drawOnlyChanges = drawOnlyChanges;
     o.dataRoot = dir;
     host = std::make_unique<sdl::SdlHost>(o);
     host->engine().log().setEcho(false);
@@ -69,10 +72,12 @@ void report(benchmark::State& state, std::vector<double>& ms, const sdl::SdlRend
   state.counters["sprites"] = r.stats().sprites;
   state.counters["batches"] = r.stats().batches;
   state.counters["copies"] = r.stats().copies;
+  state.counters["composed"] = r.stats().composed;
+  state.counters["draw_calls"] = r.stats().drawCalls;
 }
 
-void BM_FrameIdle35x35(benchmark::State& state) {
-  Game g;
+// Times idle frames of `g` (each drawn, or left undrawn when it would look like the last one).
+void idleFrames(benchmark::State& state, Game& g) {
   if (!g.puzzle || g.puzzle->pieces.size() != 35u * 35u) {
     state.SkipWithError("no 35 x 35 puzzle was generated");
     return;
@@ -85,7 +90,19 @@ void BM_FrameIdle35x35(benchmark::State& state) {
   }
   report(state, ms, g.host->renderer());
 }
+
+void BM_FrameIdle35x35(benchmark::State& state) {
+  Game g;
+  idleFrames(state, g);
+}
 BENCHMARK(BM_FrameIdle35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The idle board drawn every frame, as while the camera glides or a clock ticks: the whole draw's cost.
+void BM_FrameRedrawn35x35(benchmark::State& state) {
+  Game g(true, false);
+  idleFrames(state, g);
+}
+BENCHMARK(BM_FrameRedrawn35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_FrameDragging35x35(benchmark::State& state) {
   Game g;
@@ -124,20 +141,14 @@ void BM_FrameWindow35x35(benchmark::State& state) {
   }
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   Game g(false);
-  if (!g.puzzle || g.puzzle->pieces.size() != 35u * 35u) {
+  if (!g.puzzle) {
     state.SkipWithError("no window, or no 35 x 35 puzzle was generated");
     return;
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(g.host->renderer().sdl(), &info);
   state.SetLabel(info.name ? info.name : "?");
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    g.host->frame();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  report(state, ms, g.host->renderer());
+  idleFrames(state, g);
 }
 BENCHMARK(BM_FrameWindow35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 

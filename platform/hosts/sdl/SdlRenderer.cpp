@@ -13,6 +13,7 @@
 #include "platform/hosts/sdl/TextCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tess::sdl {
@@ -77,6 +78,15 @@ struct HostTexture {
   std::shared_ptr<SdlRenderer::AtlasPage> page;
   int x = 0, y = 0, w = 0, h = 0;  // the picture inside its SDL texture, top-left origin
   std::uint64_t version = 0;
+  // The picture stretched to the sizes it was last painted at in memory: a piece and its shadow share
+  // one, and an idle board reuses them frame after frame.
+  struct Stretch {
+    SpriteCompositor::Rect src;
+    int w = 0, h = 0;
+    std::uint64_t version = 0, used = 0;
+    std::vector<Rgba8> pixels;
+  };
+  std::array<Stretch, 2> stretches;
 
   HostTexture() = default;
   HostTexture(const HostTexture&) = delete;
@@ -88,17 +98,43 @@ struct HostTexture {
   }
 };
 
+namespace {
+
+const std::vector<Rgba8>& stretched(HostTexture& host, const TextureImage& image, SpriteCompositor::Rect src, int w,
+                                    int h, std::uint64_t frame) {
+  for (auto& s : host.stretches)
+    if (s.version == image.version() && s.w == w && s.h == h && s.src.x == src.x && s.src.y == src.y &&
+        s.src.w == src.w && s.src.h == src.h) {
+      s.used = frame;
+      return s.pixels;
+    }
+  auto& s = *std::min_element(host.stretches.begin(), host.stretches.end(),
+                              [](const auto& a, const auto& b) { return a.used < b.used; });
+  SpriteCompositor::stretch(image, src, w, h, s.pixels);
+  s.src = src;
+  s.w = w;
+  s.h = h;
+  s.version = image.version();
+  s.used = frame;
+  return s.pixels;
+}
+
+}  // namespace
+
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : renderer_(renderer), log_(log) {
   // The software renderer reports no limit.
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxTextureSize_ = info.max_texture_width > 0 ? std::min(info.max_texture_width, info.max_texture_height) : 16384;
     blitUprightSprites = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    composeWorld = blitUprightSprites;
   }
   text_ = std::make_unique<TextCache>(renderer_, log_);
 }
 
-SdlRenderer::~SdlRenderer() = default;
+SdlRenderer::~SdlRenderer() {
+  if (frame_) SDL_DestroyTexture(frame_);
+}
 
 SDL_Texture* SdlRenderer::upload(const TextureImage& texture, HostTexture& host) {
   ++stats_.uploads;
@@ -245,6 +281,11 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
     item.texture = tex;
     item.pageWidth = pw;
     item.pageHeight = ph;
+    item.image = sp.texture.get();
+    item.host = static_cast<HostTexture*>(sp.texture->hostData.get());
+    item.texelX = texels.x;
+    item.texelY = texels.y;
+    item.filtered = sp.texture->filterMode == FilterMode::Bilinear;
     items_.push_back(item);
   }
   if (isUI) uiNodes_.push_back(&node);
@@ -256,11 +297,12 @@ void SdlRenderer::flush(SDL_Texture* texture) {
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                      static_cast<int>(indices_.size()));
   ++stats_.batches;
+  ++stats_.drawCalls;
   vertices_.clear();
   indices_.clear();
 }
 
-bool SdlRenderer::copyUpright(const DrawItem& it) {
+bool SdlRenderer::uprightRects(const DrawItem& it, SDL_Rect& src, SDL_FRect& dst) {
   // Corners: 0 bottom-left, 1 bottom-right, 2 top-right, 3 top-left (SDL's y grows downwards).
   const SDL_Vertex* v = it.v;
   constexpr float e = 0.01f;
@@ -270,19 +312,93 @@ bool SdlRenderer::copyUpright(const DrawItem& it) {
       v[1].position.x > v[0].position.x && v[0].position.y > v[3].position.y && v[2].tex_coord.x > v[0].tex_coord.x &&
       v[0].tex_coord.y > v[2].tex_coord.y;
   if (!upright) return false;
-  const SDL_Rect src{static_cast<int>(std::lround(v[0].tex_coord.x * it.pageWidth)),
-                     static_cast<int>(std::lround(v[2].tex_coord.y * it.pageHeight)),
-                     static_cast<int>(std::lround((v[2].tex_coord.x - v[0].tex_coord.x) * it.pageWidth)),
-                     static_cast<int>(std::lround((v[0].tex_coord.y - v[2].tex_coord.y) * it.pageHeight))};
-  const SDL_FRect dst{v[0].position.x, v[3].position.y, v[1].position.x - v[0].position.x,
-                      v[0].position.y - v[3].position.y};
-  const SDL_Color c = v[0].color;
+  src = {static_cast<int>(std::lround(v[0].tex_coord.x * it.pageWidth)),
+         static_cast<int>(std::lround(v[2].tex_coord.y * it.pageHeight)),
+         static_cast<int>(std::lround((v[2].tex_coord.x - v[0].tex_coord.x) * it.pageWidth)),
+         static_cast<int>(std::lround((v[0].tex_coord.y - v[2].tex_coord.y) * it.pageHeight))};
+  dst = {v[0].position.x, v[3].position.y, v[1].position.x - v[0].position.x, v[0].position.y - v[3].position.y};
+  return true;
+}
+
+bool SdlRenderer::copyUpright(const DrawItem& it) {
+  SDL_Rect src;
+  SDL_FRect dst;
+  if (!uprightRects(it, src, dst)) return false;
+  const SDL_Color c = it.v[0].color;
   SDL_SetTextureColorMod(it.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(it.texture, c.a);
   SDL_RenderCopyF(renderer_, it.texture, &src, &dst);
   SDL_SetTextureColorMod(it.texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(it.texture, 255);
   ++stats_.copies;
+  ++stats_.drawCalls;
+  return true;
+}
+
+bool SdlRenderer::compose(SDL_Color clear, std::size_t& drawn) {
+  if (frame_ && (frameW_ != width_ || frameH_ != height_)) {
+    SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+  }
+  if (!frame_) {
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!frame_) return false;
+    SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    frameW_ = width_;
+    frameH_ = height_;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return false;
+  compositor_.begin(static_cast<Rgba8*>(pixels), width_, height_, pitch / 4, Rgba8{clear.r, clear.g, clear.b, 255});
+  std::size_t i = 0;
+  for (; i < items_.size(); ++i) {
+    const DrawItem& it = items_[i];
+    if (!it.image || !it.host) break;
+    const SDL_Color c = it.v[0].color;
+    const Rgba8 tint{c.r, c.g, c.b, c.a};
+    SDL_Rect src;
+    SDL_FRect dst;
+    if (!uprightRects(it, src, dst)) {
+      // A turned or tilted sprite: its two triangles, corners cut to whole pixels as the software
+      // renderer cuts them (clamped first, so that a corner far off screen stays a number).
+      SpriteCompositor::Point corners[4], texels[4];
+      for (int k = 0; k < 4; ++k) {
+        const SDL_Vertex& v = it.v[k];
+        corners[k] = {static_cast<int>(std::clamp(v.position.x, -1e6f, 1e6f)) * 2,
+                      static_cast<int>(std::clamp(v.position.y, -1e6f, 1e6f)) * 2};
+        texels[k] = {static_cast<int>(v.tex_coord.x * it.pageWidth), static_cast<int>(v.tex_coord.y * it.pageHeight)};
+      }
+      const SpriteCompositor::Point origin{static_cast<int>(it.texelX), static_cast<int>(it.texelY)};
+      for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+        const SpriteCompositor::Point d[3] = {corners[tri[0]], corners[tri[1]], corners[tri[2]]};
+        SpriteCompositor::Point t[3] = {texels[tri[0]], texels[tri[1]], texels[tri[2]]};
+        compositor_.triangle(*it.image, origin, d, t, tint);
+      }
+      ++stats_.composed;
+      continue;
+    }
+    // An upright sprite is stretched with filtering, unless its picture asks for none.
+    if (!it.filtered) break;
+    // The part of the page that belongs to this picture, in the picture's own pixels; a rectangle that
+    // reaches past its picture would read a neighbour's border in the page: drawn the usual way.
+    const SpriteCompositor::Rect local{src.x - static_cast<int>(it.texelX), src.y - static_cast<int>(it.texelY), src.w,
+                                       src.h};
+    if (local.x < 0 || local.y < 0 || local.x + local.w > it.image->width() || local.y + local.h > it.image->height())
+      break;
+    // The software renderer cuts a copy's place to whole pixels towards zero; so does this.
+    const SpriteCompositor::Rect place{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                                       static_cast<int>(dst.h)};
+    if (place.w > 0 && place.h > 0) {
+      const std::vector<Rgba8>& picture = stretched(*it.host, *it.image, local, place.w, place.h, frameCount_);
+      compositor_.blit(picture.data(), place.w, place.h, place.x, place.y, tint);
+    }
+    ++stats_.composed;
+  }
+  SDL_UnlockTexture(frame_);
+  SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+  ++stats_.drawCalls;
+  drawn = i;
   return true;
 }
 
@@ -327,8 +443,6 @@ void SdlRenderer::drawWorld(Engine& engine) {
   halfW_ = halfH_ * aspect;
   clearColor.a = 1;
   const SDL_Color cc = toColor(clearColor);
-  SDL_SetRenderDrawColor(renderer_, cc.r, cc.g, cc.b, 255);
-  SDL_RenderClear(renderer_);
 
   items_.clear();
   uiNodes_.clear();
@@ -339,8 +453,16 @@ void SdlRenderer::drawWorld(Engine& engine) {
     if (a.order != b.order) return a.order < b.order;
     return a.depth > b.depth;
   });
+  // The sprites painted in memory cover the whole view, clear colour included.
+  std::size_t composed = 0;
+  if (!composeWorld || !compose(cc, composed)) {
+    SDL_SetRenderDrawColor(renderer_, cc.r, cc.g, cc.b, 255);
+    SDL_RenderClear(renderer_);
+    ++stats_.drawCalls;
+  }
   SDL_Texture* current = nullptr;
-  for (const DrawItem& it : items_) {
+  for (std::size_t i = composed; i < items_.size(); ++i) {
+    const DrawItem& it = items_[i];
     if (blitUprightSprites) {
       flush(current);
       if (copyUpright(it)) continue;
@@ -451,6 +573,7 @@ void SdlRenderer::drawUI(Engine& engine) {
       SDL_SetTextureColorMod(label.texture, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(label.texture, c.a);
       SDL_RenderCopyF(renderer_, label.texture, nullptr, &dst);
+      ++stats_.drawCalls;
     }
   }
   text_->endFrame();
@@ -467,6 +590,7 @@ void SdlRenderer::drawDebug(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     const SDL_FPoint a = project(l.from), b = project(l.to);
     SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
+    ++stats_.drawCalls;
   }
   for (const auto& b : dd.boxes()) {
     const SDL_FPoint lo = project(b.center - b.size * 0.5f), hi = project(b.center + b.size * 0.5f);
@@ -479,6 +603,7 @@ void SdlRenderer::drawDebug(Engine& engine) {
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
       const SDL_FRect fr{x, y, w, h};
       SDL_RenderDrawRectF(renderer_, &fr);
+      ++stats_.drawCalls;
     }
   }
 }
@@ -487,6 +612,9 @@ void SdlRenderer::draw(Engine& engine) {
   stats_.batches = 0;
   stats_.copies = 0;
   stats_.uploads = 0;
+  stats_.composed = 0;
+  stats_.drawCalls = 0;
+  ++frameCount_;
   SDL_GetRendererOutputSize(renderer_, &width_, &height_);
   width_ = std::max(1, width_);
   height_ = std::max(1, height_);

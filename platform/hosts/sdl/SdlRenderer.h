@@ -3,6 +3,7 @@
 #include "core/Mat4.h"
 #include "core/Rgba.h"
 #include "platform/TextureImage.h"
+#include "platform/hosts/sdl/SpriteCompositor.h"
 
 #include <SDL.h>
 
@@ -23,11 +24,13 @@ class Camera;
 namespace tess::sdl {
 
 class TextCache;
+struct HostTexture;
 
 /// The host's draw pass over SDL's 2D renderer: the world's sprites through the main camera, then the UI,
 /// then (on request) the debug shapes. Sprites are drawn as textured, tinted quads and batched by texture;
 /// small run-time textures such as generated pieces share atlas pages so that a whole puzzle takes a few
-/// batches.
+/// batches. On SDL's software renderer the world's upright sprites are painted into one picture in memory
+/// instead and reach the screen in one copy.
 class SdlRenderer {
  public:
   struct Stats {
@@ -36,6 +39,8 @@ class SdlRenderer {
     int copies = 0;   ///< upright sprites blitted on their own (software renderer only)
     int uploads = 0;  ///< textures uploaded (first seen or changed) in the last frame
     int atlasPages = 0;
+    int composed = 0;   ///< sprites painted into the world picture in memory (software renderer only)
+    int drawCalls = 0;  ///< drawing calls made to SDL in the last frame: clears, copies, geometry, lines
   };
 
   SdlRenderer(SDL_Renderer* renderer, Log& log);
@@ -50,6 +55,10 @@ class SdlRenderer {
   /// Upright sprites go through the renderer's blitter instead of its triangles: much faster on SDL's
   /// software renderer (where it starts on), no gain on a GPU. Tests switch it to reach both paths.
   bool blitUprightSprites = false;
+  /// The world's upright, filtered sprites are painted in memory and copied to the screen at once, up to
+  /// the first sprite that cannot be (a tilted one); the rest are drawn as usual. On where the renderer
+  /// is SDL's software one; tests switch it to compare both.
+  bool composeWorld = false;
   const Stats& stats() const { return stats_; }
   SDL_Renderer* sdl() const { return renderer_; }
 
@@ -67,6 +76,10 @@ class SdlRenderer {
     SDL_Texture* texture;
     float pageWidth, pageHeight;
     SDL_Vertex v[4];
+    const TextureImage* image = nullptr;  // the picture, for painting it in memory
+    HostTexture* host = nullptr;          // what this host keeps of it
+    float texelX = 0, texelY = 0;         // where it lies in its SDL texture
+    bool filtered = false;
   };
 
   void collect(SceneNode& node, const Mat4& parentWorld, bool underUI);
@@ -74,7 +87,11 @@ class SdlRenderer {
   void drawUI(Engine& engine);
   void drawDebug(Engine& engine);
   void flush(SDL_Texture* texture);
+  static bool uprightRects(const DrawItem& item, SDL_Rect& src, SDL_FRect& dst);
   bool copyUpright(const DrawItem& item);
+  /// Paints the leading sprites that it can into the world picture and copies that to the screen;
+  /// false (nothing drawn) when the picture cannot be had.
+  bool compose(SDL_Color clear, std::size_t& drawn);
   void quad(SDL_Texture* texture, const SDL_FPoint (&corners)[4], const SDL_FPoint (&uv)[4], SDL_Color color);
   void solidRect(float x, float y, float w, float h, Rgba color);  // y from the top
   void outlineRect(float x, float y, float w, float h, float thickness, Rgba color);
@@ -88,6 +105,10 @@ class SdlRenderer {
   int maxTextureSize_ = 4096;
   std::unique_ptr<TextCache> text_;
   std::set<const TextureImage*> tooLarge_;  // reported once each
+  SDL_Texture* frame_ = nullptr;            // the world picture painted in memory
+  int frameW_ = 0, frameH_ = 0;
+  SpriteCompositor compositor_;
+  std::uint64_t frameCount_ = 0;
 
   // Per frame.
   const Camera* camera_ = nullptr;

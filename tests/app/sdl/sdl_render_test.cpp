@@ -101,13 +101,21 @@ TEST(SdlRender, ChangedPixelsShowOnlyAfterApply) {
   EXPECT_EQ(o.host().renderer().stats().uploads, 1);
 }
 
-class SdlRenderPaths : public ::testing::TestWithParam<bool> {};
+// The ways an upright sprite can be drawn: painted into the world picture in memory (the software
+// renderer's way), blitted on its own, or as two triangles (the way on a GPU).
+enum class DrawWay { Composed, Blitted, Triangles };
 
-// Both ways an upright sprite can be drawn: blitted (the software renderer's way) or as two triangles
-// (the way on a GPU).
+class SdlRenderPaths : public ::testing::TestWithParam<DrawWay> {
+ protected:
+  static void choose(sdl::SdlRenderer& r) {
+    r.composeWorld = GetParam() == DrawWay::Composed;
+    r.blitUprightSprites = GetParam() == DrawWay::Blitted;
+  }
+};
+
 TEST_P(SdlRenderPaths, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels) {
   Offscreen o(400, 400);
-  o.host().renderer().blitUprightSprites = GetParam();
+  choose(o.host().renderer());
   o.addCamera(10);  // 20 px per unit again
   // 18 × 18 sprites of 30 px pictures (0.3 units, 6 px on screen) in distinct colours, plus a sprite that
   // shows only the upper half of a two-coloured picture: its rectangle must be read bottom-up.
@@ -129,7 +137,9 @@ TEST_P(SdlRenderPaths, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels)
   o.step();
   const auto& stats = o.host().renderer().stats();
   EXPECT_EQ(stats.sprites, 18 * 18 + 1);
-  if (GetParam())
+  if (GetParam() == DrawWay::Composed)
+    EXPECT_EQ(stats.composed, 18 * 18 + 1);
+  else if (GetParam() == DrawWay::Blitted)
     EXPECT_EQ(stats.copies, 18 * 18 + 1);
   else
     EXPECT_LE(stats.batches, 2) << "one atlas page holds them all";
@@ -144,7 +154,7 @@ TEST_P(SdlRenderPaths, ManySmallTexturesShareAtlasPagesAndEachShowsItsOwnPixels)
 
 TEST_P(SdlRenderPaths, TintTimesMaterialColourIsBlendedOverWhatLiesBelow) {
   Offscreen o;
-  o.host().renderer().blitUprightSprites = GetParam();
+  choose(o.host().renderer());
   o.addCamera(5, {0, 0, 1, 1});
   SpriteRenderer& r = o.addSprite("tinted", kWhite, {0, 0, 0});
   r.color = {1, 0, 0, 1};
@@ -156,7 +166,12 @@ TEST_P(SdlRenderPaths, TintTimesMaterialColourIsBlendedOverWhatLiesBelow) {
   EXPECT_TRUE(near(o.pixel(160, 100), kBlue)) << "a fully transparent sprite leaves the background";
 }
 
-INSTANTIATE_TEST_SUITE_P(BlitOrTriangles, SdlRenderPaths, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Ways, SdlRenderPaths,
+                         ::testing::Values(DrawWay::Composed, DrawWay::Blitted, DrawWay::Triangles), [](const auto& p) {
+                           return p.param == DrawWay::Composed  ? std::string("Composed")
+                                  : p.param == DrawWay::Blitted ? std::string("Blitted")
+                                                                : std::string("Triangles");
+                         });
 
 struct Widgets {
   UIImage* panel;
