@@ -132,6 +132,27 @@ void BM_FrameDragging35x35(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDragging35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// The board while the view zooms in and out, each frame at another size: no picture keeps its size.
+void BM_FrameZooming35x35(benchmark::State& state) {
+  Game g;
+  Camera* cam = g.puzzle ? g.host->engine().scene().mainCamera() : nullptr;
+  if (!cam) {
+    state.SkipWithError("no 35 x 35 puzzle was generated");
+    return;
+  }
+  const float whole = cam->orthographicSize;
+  std::vector<double> ms;
+  int k = 0;
+  for (auto _ : state) {
+    cam->orthographicSize = whole * (0.85f + 0.15f * std::cos(static_cast<float>(k++) * 0.1f));
+    const auto t0 = std::chrono::steady_clock::now();
+    g.host->frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  report(state, ms, g.host->renderer());
+}
+BENCHMARK(BM_FrameZooming35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 // The same idle frame in a window through SDL's accelerated renderer, where a display is available
 // (vsync off, so that the figure is the frame's cost, not the display's rate).
 void BM_FrameWindow35x35(benchmark::State& state) {

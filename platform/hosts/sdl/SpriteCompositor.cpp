@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tess::sdl {
 
 namespace {
@@ -55,6 +59,96 @@ inline void blendTinted(Rgba8& d, Texel s, Rgba8 t) {
   const unsigned k = 255 - a;
   d = {byte(static_cast<int>(r + div255(k * d.r))), byte(static_cast<int>(g + div255(k * d.g))),
        byte(static_cast<int>(b + div255(k * d.b))), byte(static_cast<int>(a + div255(k * d.a)))};
+}
+
+#if defined(__SSE2__)
+// x / 255 in each 16-bit lane, exact for 0..65025.
+inline __m128i div255x8(__m128i v) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+}
+
+// Two pixels at 16 bits a channel: each one's alpha in all four of its lanes.
+inline __m128i spreadAlpha(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Runs `mix` (two pixels of the picture and of the target, 16 bits a channel) four pixels at a time, the
+// same sums as one by one; returns how many pixels it did.
+template <class Mix>
+int fourAtATime(const Rgba8* in, Rgba8* out, int n, Mix mix) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                      mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero))));
+  }
+  return i;
+}
+#endif
+
+// One row of an untinted picture over the target.
+void plainSpan(const Rgba8* in, Rgba8* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0), all = _mm_set1_epi16(255);
+  i = fourAtATime(in, out, n, [&](__m128i s, __m128i d) {
+    const __m128i a = spreadAlpha(s);
+    const __m128i mixed = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, _mm_or_si128(a, alphaLanes)), 8),
+                                        _mm_srli_epi16(_mm_mullo_epi16(d, _mm_xor_si128(a, all)), 8));
+    const __m128i opaque = _mm_cmpeq_epi16(a, all), clear = _mm_cmpeq_epi16(a, _mm_setzero_si128());
+    const __m128i kept = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, mixed));
+    return _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, kept));
+  });
+#endif
+  for (; i < n; ++i) {
+    const Rgba8 p = in[i];
+    if (p.a == 255)
+      out[i] = p;
+    else if (p.a != 0)
+      blendPlain(out[i], Texel{p.r, p.g, p.b, p.a});
+  }
+}
+
+// One row of a shadow (black at `alpha`) over the target: a clear texel leaves the target as it is.
+void shadeSpan(const Rgba8* in, Rgba8* out, int n, unsigned alpha) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i tint = _mm_set1_epi16(static_cast<short>(alpha)), all = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  i = fourAtATime(in, out, n, [&](__m128i s, __m128i d) {
+    const __m128i a = div255x8(_mm_mullo_epi16(spreadAlpha(s), tint));
+    return _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_sub_epi16(all, a), d)), _mm_and_si128(a, alphaLanes));
+  });
+#endif
+  for (; i < n; ++i) {
+    const unsigned a = div255(static_cast<unsigned>(in[i].a) * alpha);
+    if (a == 0) continue;
+    const unsigned k = 255 - a;
+    Rgba8& d = out[i];
+    d = {byte(static_cast<int>(div255(k * d.r))), byte(static_cast<int>(div255(k * d.g))),
+         byte(static_cast<int>(div255(k * d.b))), byte(static_cast<int>(a + div255(k * d.a)))};
+  }
+}
+
+// One row of a picture tinted some other way (a faded one, a coloured one) over the target.
+void tintSpan(const Rgba8* in, Rgba8* out, int n, Rgba8 t) {
+  int i = 0;
+#if defined(__SSE2__)
+  // No branches needed: a clear texel mixes in nothing, an opaque one premultiplies by one.
+  const __m128i tint = _mm_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r), all = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  i = fourAtATime(in, out, n, [&](__m128i s, __m128i d) {
+    const __m128i m = div255x8(_mm_mullo_epi16(s, tint));
+    const __m128i a = spreadAlpha(m);
+    const __m128i premultiplied = div255x8(_mm_mullo_epi16(m, _mm_or_si128(a, alphaLanes)));
+    return _mm_add_epi16(premultiplied, div255x8(_mm_mullo_epi16(_mm_sub_epi16(all, a), d)));
+  });
+#endif
+  for (; i < n; ++i)
+    if (in[i].a != 0) blendTinted(out[i], Texel{in[i].r, in[i].g, in[i].b, in[i].a}, t);
 }
 
 long long cross(SpriteCompositor::Point a, SpriteCompositor::Point b, int cx, int cy) {
@@ -136,31 +230,16 @@ void SpriteCompositor::blit(const Rgba8* pixels, int width, int height, int x, i
   if (x0 >= x1 || y0 >= y1) return;
   const bool tinted = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
   const bool shade = tint.r == 0 && tint.g == 0 && tint.b == 0;  // a shadow: only its outline counts
+  const int n = x1 - x0;
   for (int row = y0; row < y1; ++row) {
-    const Rgba8* in = pixels + static_cast<std::ptrdiff_t>(row - y) * width - x;
-    Rgba8* out = target_ + static_cast<std::ptrdiff_t>(row) * pitch_;
+    const Rgba8* in = pixels + static_cast<std::ptrdiff_t>(row - y) * width + (x0 - x);
+    Rgba8* out = target_ + static_cast<std::ptrdiff_t>(row) * pitch_ + x0;
     if (!tinted) {
-      for (int col = x0; col < x1; ++col) {
-        const Rgba8 p = in[col];
-        if (p.a == 255)
-          out[col] = p;
-        else if (p.a != 0)
-          blendPlain(out[col], Texel{p.r, p.g, p.b, p.a});
-      }
+      plainSpan(in, out, n);
     } else if (shade) {
-      for (int col = x0; col < x1; ++col) {
-        const unsigned a = div255(static_cast<unsigned>(in[col].a) * tint.a);
-        if (a == 0) continue;
-        const unsigned k = 255 - a;
-        Rgba8& d = out[col];
-        d = {byte(static_cast<int>(div255(k * d.r))), byte(static_cast<int>(div255(k * d.g))),
-             byte(static_cast<int>(div255(k * d.b))), byte(static_cast<int>(a + div255(k * d.a)))};
-      }
+      shadeSpan(in, out, n, tint.a);
     } else {
-      for (int col = x0; col < x1; ++col) {
-        const Rgba8 p = in[col];
-        if (p.a != 0) blendTinted(out[col], Texel{p.r, p.g, p.b, p.a}, tint);
-      }
+      tintSpan(in, out, n, tint);
     }
   }
 }
