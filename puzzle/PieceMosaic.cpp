@@ -18,186 +18,173 @@ const SpriteRenderer* spriteOf(const PuzzlePiece& piece) {
 
 }  // namespace
 
-bool PieceMosaic::Layout(const SceneNode& _root, const std::vector<PuzzlePiece>& _pieces) {
-  laidOut = false;
-  places.clear();
-  shown.clear();
-  picture.reset();
-  if (_pieces.empty()) return false;
-
-  // Each piece's lower-left texel, in texels of the root's space; the pieces share a grid when these
+PieceMosaic::Grid PieceMosaic::Measure(const SceneNode& _root, const std::vector<PuzzlePiece>& _pieces) {
+  Grid g;
+  if (_pieces.empty()) return g;
+  // Each piece's lower-left texel in texels of the root's space; the pieces share a grid when these
   // differ by whole texels.
   std::vector<Vec2> corners;
   corners.reserve(_pieces.size());
-  float z = 0;
   for (std::size_t i = 0; i < _pieces.size(); ++i) {
     const PuzzlePiece& piece = _pieces[i];
     const SpriteRenderer* r = spriteOf(piece);
     const SceneNode* n = piece.transform.get();
-    if (!r || !n || n->parent() != &_root) return false;
+    if (!r || !n || n->parent() != &_root) return {};
     const Sprite& s = *r->sprite;
     const TextureImage& t = *s.texture;
     if (s.rect.x != 0 || s.rect.y != 0 || s.rect.width != static_cast<float>(t.width()) ||
         s.rect.height != static_cast<float>(t.height()) || s.pixelsPerUnit <= 0)
-      return false;
+      return {};
     if (i == 0) {
-      pixelsPerUnit = s.pixelsPerUnit;
-      z = piece.startPosition.z;
+      g.pixelsPerUnit = s.pixelsPerUnit;
+      g.z = piece.startPosition.z;
     }
-    if (s.pixelsPerUnit != pixelsPerUnit || piece.startRotation != Quat::identity() ||
-        n->localScale() != Vec3{1, 1, 1} || std::fabs(piece.startPosition.z - z) > 1e-4f)
-      return false;
+    if (s.pixelsPerUnit != g.pixelsPerUnit || piece.startRotation != Quat::identity() ||
+        n->localScale() != Vec3{1, 1, 1} || std::fabs(piece.startPosition.z - g.z) > 1e-4f)
+      return {};
     const Vec3 lo = piece.startPosition + s.localMin();
-    corners.push_back({lo.x * pixelsPerUnit, lo.y * pixelsPerUnit});
+    corners.push_back({lo.x * g.pixelsPerUnit, lo.y * g.pixelsPerUnit});
   }
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;
-  places.resize(_pieces.size());
+  g.places.resize(_pieces.size());
   for (std::size_t i = 0; i < _pieces.size(); ++i) {
     const Vec2 d = corners[i] - corners[0];
     const float rx = std::round(d.x), ry = std::round(d.y);
-    if (std::fabs(d.x - rx) > 0.02f || std::fabs(d.y - ry) > 0.02f) {
-      places.clear();
-      return false;
-    }
+    if (std::fabs(d.x - rx) > 0.02f || std::fabs(d.y - ry) > 0.02f) return {};
     const TextureImage& t = *spriteOf(_pieces[i])->sprite->texture;
-    const int x = static_cast<int>(rx), y = static_cast<int>(ry);
-    places[i] = {x, y};
-    minX = i == 0 ? x : std::min(minX, x);
-    minY = i == 0 ? y : std::min(minY, y);
-    maxX = i == 0 ? x + t.width() : std::max(maxX, x + t.width());
-    maxY = i == 0 ? y + t.height() : std::max(maxY, y + t.height());
+    g.places[i] = {static_cast<int>(rx), static_cast<int>(ry), t.width(), t.height()};
   }
-  width = maxX - minX;
-  height = maxY - minY;
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    places.clear();
-    return false;
-  }
-  for (Place& p : places) {
-    p.x -= minX;
-    p.y -= minY;
-  }
-  origin = {(corners[0].x + static_cast<float>(minX)) / pixelsPerUnit,
-            (corners[0].y + static_cast<float>(minY)) / pixelsPerUnit, z};
+  g.corner = {corners[0].x / g.pixelsPerUnit, corners[0].y / g.pixelsPerUnit};
+  return g;
+}
 
-  // The colours once: where pieces overlap they carry the same picture, and the texels no piece covers
-  // keep a picture colour too, so that filtering at the mosaic's outline blends with no dark fringe.
-  picture = TextureImage::create(width, height);
-  if (!picture) {
-    places.clear();
-    return false;
+bool PieceMosaic::compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pieces,
+                          const std::vector<char>& _before) {
+  struct Span {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    void add(const Grid::Place& p) {
+      x0 = any ? std::min(x0, p.x) : p.x;
+      y0 = any ? std::min(y0, p.y) : p.y;
+      x1 = any ? std::max(x1, p.x + p.width) : p.x + p.width;
+      y1 = any ? std::max(y1, p.y + p.height) : p.y + p.height;
+      any = true;
+    }
+  };
+  Span all, changed;
+  const bool known = _before.size() == shown.size();
+  for (std::size_t i = 0; i < _pieces.size(); ++i) {
+    if (shown[i]) all.add(_grid.places[i]);
+    if (known && shown[i] != _before[i]) changed.add(_grid.places[i]);
   }
-  picture->filterMode = FilterMode::Bilinear;
-  picture->wrapMode = WrapMode::Clamp;
-  std::vector<std::uint8_t> best(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  std::vector<char> coloured(best.size(), 0);
+  const int w = all.x1 - all.x0, h = all.y1 - all.y0;
+  if (!all.any || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  // The same outline as before: only the changed pieces' part is composed again.
+  const bool whole = !picture || !known || !changed.any || all.x0 != left || all.y0 != bottom ||
+                     picture->width() != w || picture->height() != h;
+  if (whole && (!picture || picture->width() != w || picture->height() != h)) {
+    picture = TextureImage::create(w, h);
+    if (!picture) return false;
+  }
+  left = all.x0;
+  bottom = all.y0;
+  const Span region = whole ? all : changed;
+  const int rw = region.x1 - region.x0, rh = region.y1 - region.y0;
+  const std::size_t count = static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
+
+  // Colours from every piece reaching into the picture, the most covering one where they overlap (they
+  // carry the same picture there): the texels no shown piece covers keep a picture colour, so that
+  // filtering at the outline blends with no dark fringe. Coverage from the shown pieces only: the
+  // neighbours' shares of a shared texel add up to the whole of it.
+  std::vector<std::uint8_t> best(whole ? count : 0, 0);
+  std::vector<char> coloured(whole ? count : 0, 0);
+  std::vector<std::uint16_t> sum(count, 0);
   Rgba8* dst = picture->data();
   for (std::size_t i = 0; i < _pieces.size(); ++i) {
-    const TextureImage& t = *spriteOf(_pieces[i])->sprite->texture;
-    const Rgba8* src = t.data();
-    for (int y = 0; y < t.height(); ++y)
-      for (int x = 0; x < t.width(); ++x) {
-        const Rgba8 s = src[static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + x];
-        const std::size_t k = static_cast<std::size_t>(places[i].y + y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(places[i].x + x);
-        if (!coloured[k] || s.a > best[k]) {
-          dst[k] = {s.r, s.g, s.b, 0};
+    if (!whole && !shown[i]) continue;
+    const Grid::Place& p = _grid.places[i];
+    const int cx0 = std::max(p.x, region.x0), cy0 = std::max(p.y, region.y0);
+    const int cx1 = std::min(p.x + p.width, region.x1), cy1 = std::min(p.y + p.height, region.y1);
+    if (cx0 >= cx1 || cy0 >= cy1) continue;
+    const Rgba8* src = spriteOf(_pieces[i])->sprite->texture->data();
+    for (int y = cy0; y < cy1; ++y)
+      for (int x = cx0; x < cx1; ++x) {
+        const Rgba8 s = src[static_cast<std::size_t>(y - p.y) * static_cast<std::size_t>(p.width) +
+                            static_cast<std::size_t>(x - p.x)];
+        const std::size_t k = static_cast<std::size_t>(y - region.y0) * static_cast<std::size_t>(rw) +
+                              static_cast<std::size_t>(x - region.x0);
+        if (shown[i]) sum[k] = static_cast<std::uint16_t>(sum[k] + s.a);
+        if (whole && (!coloured[k] || s.a > best[k])) {
+          dst[static_cast<std::size_t>(y - bottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x - left)] =
+              {s.r, s.g, s.b, 0};
           best[k] = s.a;
           coloured[k] = 1;
         }
       }
   }
-  laidOut = true;
+  for (int y = 0; y < rh; ++y)
+    for (int x = 0; x < rw; ++x)
+      dst[static_cast<std::size_t>(region.y0 - bottom + y) * static_cast<std::size_t>(w) +
+          static_cast<std::size_t>(region.x0 - left + x)]
+          .a = static_cast<std::uint8_t>(
+          std::min<int>(255, sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(rw) + x]));
+  picture->apply();
   return true;
 }
 
-void PieceMosaic::compose(const std::vector<PuzzlePiece>& _pieces) {
-  Rgba8* dst = picture->data();
-  for (std::size_t k = 0; k < picture->pixelCount(); ++k) dst[k].a = 0;
-  for (std::size_t i = 0; i < _pieces.size(); ++i) {
-    if (!shown[i]) continue;
-    const TextureImage& t = *spriteOf(_pieces[i])->sprite->texture;
-    const Rgba8* src = t.data();
-    for (int y = 0; y < t.height(); ++y) {
-      Rgba8* row = dst + static_cast<std::size_t>(places[i].y + y) * static_cast<std::size_t>(width) +
-                   static_cast<std::size_t>(places[i].x);
-      const Rgba8* from = src + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width());
-      // Neighbours' shares of a shared texel add up to the whole of it.
-      for (int x = 0; x < t.width(); ++x) row[x].a = static_cast<std::uint8_t>(std::min(255, row[x].a + from[x].a));
-    }
-  }
-  picture->apply();
-}
-
-void PieceMosaic::follow(const SceneNode& _root) {
-  SceneNode* n = node.get();
-  if (!n) return;
-  n->setPosition(_root.transformPoint(origin));
-  n->setRotation(_root.rotation());
-  n->setLocalScale(_root.lossyScale());
-}
-
-void PieceMosaic::giveBack(std::vector<PuzzlePiece>& _pieces) {
-  for (std::size_t i = 0; i < switchedOff.size() && i < _pieces.size(); ++i)
-    if (switchedOff[i])
-      if (Renderer* r = _pieces[i].renderer.get()) r->setEnabled(true);
-  switchedOff.clear();
-}
-
-void PieceMosaic::Show(const SceneNode& _root, std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _shown,
-                       const MaterialPtr& _material) {
-  if (!laidOut || _shown.size() != _pieces.size() || places.size() != _pieces.size()) return;
-  const bool any = std::find(_shown.begin(), _shown.end(), 1) != _shown.end();
-  if (!any) {
-    Hide(_pieces);
+void PieceMosaic::Show(const Grid& _grid, const std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _shown,
+                       const MaterialPtr& _material, const SceneNode& _anchor, Vec3 _anchorHome,
+                       const std::string& _name) {
+  if (!_grid.valid() || _shown.size() != _pieces.size() || _grid.places.size() != _pieces.size()) {
+    Hide();
     return;
   }
   if (!node) {
-    SceneNode& made = const_cast<SceneNode&>(_root).scene().createNode(_root.name() + "_Placed");
+    SceneNode& made = _anchor.scene().createNode(_name);
     SpriteRenderer& r = made.addComponent<SpriteRenderer>();
-    r.sprite = Sprite::create(picture, Vec2{0, 0}, pixelsPerUnit);
     node = &made;
     renderer = &r;
     shown.clear();
   }
   if (_shown != shown) {
+    std::vector<char> before = std::move(shown);
     shown = _shown;
-    compose(_pieces);
+    drawable = compose(_grid, _pieces, drawable ? before : std::vector<char>{});
+    if (drawable) renderer->sprite = Sprite::create(picture, Vec2{0, 0}, _grid.pixelsPerUnit);
+  }
+  if (!drawable) {
+    Hide();
+    return;
   }
   if (renderer->sharedMaterial() != _material) renderer->setSharedMaterial(_material);
-  follow(_root);
-  if (!node->activeSelf()) node->setActive(true);
-
-  switchedOff.resize(_pieces.size(), 0);
-  for (std::size_t i = 0; i < _pieces.size(); ++i) {
-    Renderer* r = _pieces[i].renderer.get();
-    if (!r) continue;
-    if (shown[i] && r->enabled()) {
-      r->setEnabled(false);
-      switchedOff[i] = 1;
-    } else if (!shown[i] && switchedOff[i]) {
-      r->setEnabled(true);
-      switchedOff[i] = 0;
-    }
-  }
+  // The anchor stands for the pieces' home frame: a point of that frame, taken relative to the
+  // anchor's home, lies where the anchor's own space puts it now.
+  const Vec3 lowerLeft{_grid.corner.x + static_cast<float>(left) / _grid.pixelsPerUnit,
+                       _grid.corner.y + static_cast<float>(bottom) / _grid.pixelsPerUnit, _grid.z};
+  SceneNode& n = *node;
+  n.setPosition(_anchor.transformPoint(lowerLeft - _anchorHome));
+  n.setRotation(_anchor.rotation());
+  n.setLocalScale(_anchor.lossyScale());
+  if (!n.activeSelf()) n.setActive(true);
 }
 
-void PieceMosaic::Hide(std::vector<PuzzlePiece>& _pieces) {
-  giveBack(_pieces);
+void PieceMosaic::Hide() {
   if (SceneNode* n = node.get(); n && n->activeSelf()) n->setActive(false);
 }
 
-void PieceMosaic::Clear(std::vector<PuzzlePiece>& _pieces) {
-  giveBack(_pieces);
+void PieceMosaic::Clear() {
   if (SceneNode* n = node.get()) n->destroy();
   node.reset();
   renderer.reset();
   shown.clear();
+  picture.reset();
+  drawable = false;
 }
 
-const SpriteRenderer* PieceMosaic::GetRenderer() const {
+bool PieceMosaic::IsShown() const {
   const SceneNode* n = node.get();
-  return n && n->activeSelf() ? renderer.get() : nullptr;
+  return n && n->activeSelf() && drawable;
 }
+
+const SpriteRenderer* PieceMosaic::GetRenderer() const { return IsShown() ? renderer.get() : nullptr; }
 
 }  // namespace tess

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/Vec2.h"
+#include "core/Vec3.h"
 #include "platform/Material.h"
 #include "platform/Object.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/TextureImage.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,61 +15,68 @@ namespace tess {
 
 class PuzzlePiece;
 
-/// Draws a chosen set of a puzzle's pieces, lying at home, as one picture. Two neighbours share the
-/// soft texels along their common edge, each covering part of them; drawn one over the other, each lets
-/// a little of what lies behind through, which shows as a dark seam and knob outline, and a translucent
-/// placed look doubles that. Adding the neighbours' coverage into one picture first makes the shared
-/// texels whole, so placed pieces read as one unbroken picture.
+/// Draws a set of a puzzle's pieces that lie together as at home (the placed pieces, or a group) as one
+/// picture. Two neighbours share the soft texels along their common edge, each covering part of them;
+/// drawn one over the other, each lets a little of what lies behind through, which shows as a dark seam
+/// and knob outline (and a translucent placed look doubles it). Adding the neighbours' coverage into one
+/// picture first makes the shared texels whole.
 ///
-/// Works for pieces cut on one texel grid (whole sprites of one pixel density, unturned at home); for
-/// any other set of pieces `Layout` declines and every piece keeps drawing itself.
+/// Works for pieces cut on one texel grid (whole sprites of one pixel density, unturned and unscaled at
+/// home); `Measure` tells whether a puzzle's pieces are, and otherwise every piece draws itself.
 class PieceMosaic {
  public:
+  /// Where each piece's picture lies on the puzzle's common texel grid.
+  struct Grid {
+    struct Place {
+      int x = 0, y = 0;  ///< lower-left texel
+      int width = 0, height = 0;
+    };
+    std::vector<Place> places;  ///< one per piece; empty when the pieces share no grid
+    Vec2 corner;                ///< texel (0, 0) of the grid, in world units local to the puzzle root
+    float z = 0;                ///< the pieces' home depth
+    float pixelsPerUnit = 100;
+    bool valid() const { return !places.empty(); }
+  };
+
+  /// The grid of pieces at home under `_root`; an empty one when they do not share one.
+  static Grid Measure(const SceneNode& _root, const std::vector<PuzzlePiece>& _pieces);
+
   PieceMosaic() = default;
-  /// A copied puzzle lays out its own pieces.
+  /// A copy starts with nothing drawn.
   PieceMosaic(const PieceMosaic&) : PieceMosaic() {}
   PieceMosaic& operator=(const PieceMosaic&) = delete;
 
-  /// Measures where each piece's picture lies on a common grid, relative to the puzzle root that
-  /// holds them at home. False when the pieces do not share one grid, or the picture would be larger
-  /// than `kMaxSide` on a side; nothing is drawn by the mosaic then.
-  bool Layout(const SceneNode& _root, const std::vector<PuzzlePiece>& _pieces);
-  bool IsLaidOut() const { return laidOut; }
-
   /// Draws exactly the pieces flagged in `_shown` (one flag per piece) as one picture with
-  /// `_material`, placed as `_root` stands now; their own renderers stop drawing, and every other
-  /// piece draws itself again. Recomposes the picture only when the set changed.
-  void Show(const SceneNode& _root, std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _shown,
-            const MaterialPtr& _material);
-  /// Draws nothing and gives every piece its own drawing back.
-  void Hide(std::vector<PuzzlePiece>& _pieces);
-  /// As `Hide`, and removes the mosaic's scene object (the owner calls it when it goes).
-  void Clear(std::vector<PuzzlePiece>& _pieces);
+  /// `_material`, placed as `_anchor` stands now: `_anchor` is the puzzle root (`_anchorHome` zero) or
+  /// one of the shown pieces' objects (`_anchorHome` its home position, local to the root). The
+  /// picture is composed again only when the set changes; `_name` names its object. The pieces' own
+  /// renderers are the caller's to pause. Nothing is drawn when the set is empty or larger than
+  /// `kMaxSide` texels on a side.
+  void Show(const Grid& _grid, const std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _shown,
+            const MaterialPtr& _material, const SceneNode& _anchor, Vec3 _anchorHome, const std::string& _name);
+  /// Draws nothing until the next `Show`.
+  void Hide();
+  /// Removes the mosaic's object (the owner calls it when it goes).
+  void Clear();
+  /// True while a picture is drawn.
+  bool IsShown() const;
 
-  /// The mosaic's renderer while it shows pieces, else null (for tests).
+  /// The mosaic's renderer while it draws, else null.
   const SpriteRenderer* GetRenderer() const;
 
   static constexpr int kMaxSide = 4096;
 
  private:
-  struct Place {
-    int x = 0, y = 0;  ///< lower-left texel of the piece's picture in the mosaic
-  };
+  /// Composes the picture of `shown`; only the pieces that changed since `_before` when the outline
+  /// stays (an empty `_before`: all of it).
+  bool compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _before);
 
-  void compose(const std::vector<PuzzlePiece>& _pieces);
-  void follow(const SceneNode& _root);
-  void giveBack(std::vector<PuzzlePiece>& _pieces);
-
-  bool laidOut = false;
-  std::vector<Place> places;
-  Vec3 origin;  ///< the mosaic's lower-left corner, local to the puzzle root
-  float pixelsPerUnit = 100;
-  int width = 0, height = 0;
   TexturePtr picture;
+  int left = 0, bottom = 0;  ///< the picture's lower-left texel on the grid
   Ref<SceneNode> node;
   Ref<SpriteRenderer> renderer;
-  std::vector<char> shown;        ///< the set the picture was last composed of
-  std::vector<char> switchedOff;  ///< pieces whose renderer the mosaic turned off
+  std::vector<char> shown;  ///< the set the picture was last composed of
+  bool drawable = false;
 };
 
 }  // namespace tess

@@ -126,10 +126,10 @@ void PuzzleController::Prepare() {
     if (s.y > maxPieceSize.y) maxPieceSize.y = s.y;
   }
   root.setRotation(puzzleInitialRotation);
-  placedMosaic.Clear(pieces);
+  stopDrawingAsOne(true);
   pieces = std::move(fresh);
   prepared = true;
-  placedMosaic.Layout(root, pieces);
+  mosaics.grid = PieceMosaic::Measure(root, pieces);
 
   CalculateBounds();
   if (calculateDecomposeOffset) decomposeOffset = {maxPieceSize.x / 2, maxPieceSize.y / 2, 0};
@@ -142,28 +142,118 @@ void PuzzleController::Prepare() {
   currentObjectTransform = nullptr;
 }
 
-void PuzzleController::onAfterUpdates() {
-  if (!prepared || !placedMosaic.IsLaidOut()) return;
+void PuzzleController::onAfterUpdates() { drawAsOne(); }
+
+void PuzzleController::drawAsOne() {
+  Mosaics& m = mosaics;
+  if (!prepared || !m.grid.valid()) return;
   SceneNode& root = node();
-  // At rest at home with the placed look: not away from home, not gliding, not in a group, shown.
-  placedAtRest.assign(pieces.size(), 1);
+  const std::size_t count = pieces.size();
+  m.drawnAsOne.assign(count, 0);
+
+  // At rest at home with the placed look: not away from home, not gliding, shown.
+  m.shown.assign(count, 1);
   for (const std::int32_t id : movedPieces)
-    if (id >= 0 && static_cast<std::size_t>(id) < pieces.size()) placedAtRest[static_cast<std::size_t>(id)] = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (!placedAtRest[i]) continue;
+    if (id >= 0 && static_cast<std::size_t>(id) < count) m.shown[static_cast<std::size_t>(id)] = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!m.shown[i]) continue;
     const PuzzlePiece& p = pieces[i];
     const SceneNode* n = p.transform.get();
     const Renderer* r = p.renderer.get();
-    placedAtRest[i] = n && r && n->activeInHierarchy() && n->parent() == &root &&
-                      n->localPosition() == p.startPosition && n->localRotation() == p.startRotation &&
-                      r->sharedMaterial() == pieceMaterial_assembled;
+    m.shown[i] = n && r && n->activeInHierarchy() && n->parent() == &root && n->localPosition() == p.startPosition &&
+                 n->localRotation() == p.startRotation && r->sharedMaterial() == pieceMaterial_assembled;
   }
-  placedMosaic.Show(root, pieces, placedAtRest, pieceMaterial_assembled);
+  m.placed.Show(m.grid, pieces, m.shown, pieceMaterial_assembled, root, {}, "Placed Pieces");
+  if (m.placed.IsShown()) m.drawnAsOne = m.shown;
+
+  // Each group whose members lie together as at home, all shown and of one material.
+  for (Mosaics::OfGroup& g : m.groups) g.seen = false;
+  if (enablePiecesGroups) {
+    std::vector<std::pair<SceneNode*, std::vector<std::size_t>>> found;
+    for (std::size_t i = 0; i < count; ++i) {
+      SceneNode* t = pieces[i].transform.get();
+      SceneNode* group = t ? t->parent() : nullptr;
+      if (!group || group == &root || !group->getComponent<PuzzlePieceGroup>()) continue;
+      auto it = std::find_if(found.begin(), found.end(), [group](const auto& e) { return e.first == group; });
+      if (it == found.end()) it = found.insert(found.end(), {group, {}});
+      it->second.push_back(i);
+    }
+    for (const auto& [group, members] : found) {
+      auto it = std::find_if(m.groups.begin(), m.groups.end(), [g = group](const auto& e) { return e.group == g; });
+      if (it == m.groups.end()) it = m.groups.insert(m.groups.end(), Mosaics::OfGroup{group, {}, false});
+      it->seen = true;
+      const PuzzlePiece& anchor = pieces[members.front()];
+      const SceneNode* a = anchor.transform.get();
+      const Renderer* ar = anchor.renderer.get();
+      bool together = members.size() > 1 && a && ar;
+      m.shown.assign(count, 0);
+      for (const std::size_t id : members) {
+        if (!together) break;
+        const PuzzlePiece& p = pieces[id];
+        const SceneNode* n = p.transform.get();
+        const Renderer* r = p.renderer.get();
+        const Vec3 want = a->transformPoint(p.startPosition - anchor.startPosition), at = n ? n->position() : Vec3{};
+        together = n && r && n->activeInHierarchy() && r->sharedMaterial() == ar->sharedMaterial() &&
+                   std::fabs(at.x - want.x) < 1e-3f && std::fabs(at.y - want.y) < 1e-3f &&
+                   angleBetween(n->rotation(), a->rotation()) < 0.01f;
+        m.shown[id] = 1;
+      }
+      if (!together) {
+        it->mosaic.Hide();
+        continue;
+      }
+      it->mosaic.Show(m.grid, pieces, m.shown, ar->sharedMaterial(), *a, anchor.startPosition,
+                      "Joined Pieces");
+      if (it->mosaic.IsShown())
+        for (const std::size_t id : members) m.drawnAsOne[id] = 1;
+    }
+  }
+  // Groups that were merged or dissolved.
+  for (auto it = m.groups.begin(); it != m.groups.end();) {
+    if (it->seen && it->group) {
+      ++it;
+      continue;
+    }
+    it->mosaic.Clear();
+    it = m.groups.erase(it);
+  }
+
+  // A piece drawn as part of a picture does not draw itself as well.
+  m.switchedOff.resize(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    Renderer* r = pieces[i].renderer.get();
+    if (!r) continue;
+    if (m.drawnAsOne[i]) {
+      if (r->enabled()) {
+        r->setEnabled(false);
+        m.switchedOff[i] = 1;
+      }
+    } else if (m.switchedOff[i]) {
+      r->setEnabled(true);
+      m.switchedOff[i] = 0;
+    }
+  }
 }
 
-void PuzzleController::onNotLive() { placedMosaic.Hide(pieces); }
+void PuzzleController::stopDrawingAsOne(bool remove) {
+  Mosaics& m = mosaics;
+  for (std::size_t i = 0; i < m.switchedOff.size() && i < pieces.size(); ++i)
+    if (m.switchedOff[i])
+      if (Renderer* r = pieces[i].renderer.get()) r->setEnabled(true);
+  m.switchedOff.clear();
+  if (remove) {
+    m.placed.Clear();
+    for (Mosaics::OfGroup& g : m.groups) g.mosaic.Clear();
+    m.groups.clear();
+  } else {
+    m.placed.Hide();
+    for (Mosaics::OfGroup& g : m.groups) g.mosaic.Hide();
+  }
+}
 
-void PuzzleController::onDestroy() { placedMosaic.Clear(pieces); }
+void PuzzleController::onNotLive() { stopDrawingAsOne(false); }
+
+void PuzzleController::onDestroy() { stopDrawingAsOne(true); }
 
 void PuzzleController::measureInto(Box3& out) const {
   const Box3 first = pieces.front().worldBounds();

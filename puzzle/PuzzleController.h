@@ -15,6 +15,7 @@
 #include "puzzle/PuzzleState.h"
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -123,12 +124,12 @@ class PuzzleController : public Component {
   void AlignWithCameraCenter(Camera* _camera, bool changeCameraSize, float _cameraSizeTuner);
 
   void onDebugDraw(DebugDraw& draw) override;
-  /// Draws the pieces at rest at home in the placed look as one picture (see `PieceMosaic`).
+  /// Draws the pieces at rest at home, and each group's pieces, as one picture (see `PieceMosaic`).
   void onAfterUpdates() override;
   void onNotLive() override;
   void onDestroy() override;
   /// The picture the placed pieces are drawn as, null while none is shown (for tests).
-  const SpriteRenderer* GetPlacedPicture() const { return placedMosaic.GetRenderer(); }
+  const SpriteRenderer* GetPlacedPicture() const { return mosaics.placed.GetRenderer(); }
 
   /// Loose pieces away from home (read-only view for callers and tests).
   const std::vector<std::int32_t>& GetUngroupedPieces() const { return ungroupedPieces; }
@@ -171,8 +172,28 @@ class PuzzleController : public Component {
   /// return of every piece ask it once for each piece); outside one, the list is searched.
   std::vector<char> movedIndex;
   bool movedIndexed = false;
-  PieceMosaic placedMosaic;
-  std::vector<char> placedAtRest;  ///< per piece, rebuilt each frame: drawn as part of `placedMosaic`
+  /// Pieces drawn as one picture: those at rest at home, and the members of each group.
+  struct Mosaics {
+    Mosaics() = default;
+    Mosaics(const Mosaics&) {}  // a copied puzzle draws its own
+    Mosaics& operator=(const Mosaics&) = delete;
+    struct OfGroup {
+      Ref<SceneNode> group;
+      PieceMosaic mosaic;
+      bool seen = false;
+    };
+    PieceMosaic::Grid grid;
+    PieceMosaic placed;
+    std::list<OfGroup> groups;
+    std::vector<char> drawnAsOne;   ///< per piece, this frame
+    std::vector<char> switchedOff;  ///< per piece: its renderer paused while a mosaic draws it
+    std::vector<char> shown;
+  };
+  void drawAsOne();
+  /// Every piece draws itself again; `remove` also removes the mosaics' objects.
+  void stopDrawingAsOne(bool remove);
+
+  Mosaics mosaics;
 };
 
 }  // namespace tess

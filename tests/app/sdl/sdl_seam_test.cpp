@@ -14,6 +14,7 @@
 #include "platform/UIRect.h"
 #include "platform/hosts/headless/InputScript.h"
 #include "puzzle/PuzzleController.h"
+#include "puzzle/PuzzlePieceGroup.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -99,15 +100,24 @@ struct Difference {
 };
 
 /// Pixel-by-pixel difference of two renders over the screen rectangles given, a rim of 2 pixels left
-/// out (the renders' own edge sampling).
-Difference compare(const TextureImage& got, const TextureImage& want, const std::vector<RectF>& cells, int tolerance) {
+/// out (the renders' own edge sampling). With `slack`, a pixel may match any reference pixel up to that
+/// many pixels away: for a render that stands off the reference's pixel grid by a rounding.
+Difference compare(const TextureImage& got, const TextureImage& want, const std::vector<RectF>& cells, int tolerance,
+                   int slack = 0) {
+  auto at = [](const TextureImage& t, int x, int y) {
+    return t.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + x];
+  };
   Difference d;
   for (const RectF& c : cells)
     for (int y = static_cast<int>(std::ceil(c.y)) + 2; y < static_cast<int>(c.y + c.height) - 2; ++y)
       for (int x = static_cast<int>(std::ceil(c.x)) + 2; x < static_cast<int>(c.x + c.width) - 2; ++x) {
-        const Rgba8 a = got.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(got.width()) + x];
-        const Rgba8 b = want.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(want.width()) + x];
-        const int e = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        const Rgba8 a = at(got, x, y);
+        int e = 255;
+        for (int dy = -slack; dy <= slack; ++dy)
+          for (int dx = -slack; dx <= slack; ++dx) {
+            const Rgba8 b = at(want, x + dx, y + dy);
+            e = std::min(e, std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}));
+          }
         ++d.pixels;
         d.worst = std::max(d.worst, e);
         if (e > tolerance) ++d.off;
@@ -164,6 +174,93 @@ TEST(SdlSeams, PlacedNeighboursShowThePictureWithoutSeamsOrKnobOutlines) {
     EXPECT_GT(d.pixels, 20000);
     EXPECT_EQ(d.off, 0) << d.off << " of " << d.pixels << " pixels differ, by up to " << d.worst;
   }
+}
+
+// Two neighbours joined into a group away from home, with their shadows, seen as close as the player can
+// zoom: around their shared edge and its knob they show the picture, with nothing of the shadows or the
+// table coming through.
+TEST(SdlSeams, AJoinedPairShowsThePictureAcrossItsSharedEdge) {
+  SeamRun run;
+  ASSERT_NE(run.puzzle, nullptr);
+  ASSERT_NE(run.generator, nullptr);
+  PuzzleController& p = *run.puzzle;
+  // Cells 1x1 and 2x1, moved together below the frame and joined the way a drop joins them.
+  const int left = kCols + 1, right = kCols + 2;
+  const Vec3 shift{0.3f, -7.1f, -0.5f};
+  for (const int id : {left, right}) {
+    PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(id)];
+    piece.transform->setPosition(p.node().transformPoint(piece.startPosition) + shift +
+                                 Vec3{id == right ? 0.04f : 0, 0, 0});
+  }
+  ASSERT_TRUE(PuzzlePieceGroup::MergeGroupsOrPieces(p.pieces[right], p.pieces[left], p));
+  const Vec3 moved = p.pieces[left].transform->position() - p.node().transformPoint(p.pieces[left].startPosition);
+
+  Camera& cam = run.camera();
+  auto* cameraScript = cam.node().getComponent<CameraController>();
+  ASSERT_NE(cameraScript, nullptr);
+  cam.orthographicSize = cameraScript->GetInitialZoom() + cameraScript->zoomLimits.y;
+  const RectF l0 = run.cell(1, 1);
+  const Vec3 edge = cam.screenToWorldPoint({l0.x + l0.width, l0.y + l0.height / 2, 0}) + moved;
+  cam.node().setPosition({edge.x, edge.y, cam.node().position().z});
+  run.o.step();
+  const TexturePtr pair = run.shot("joined");
+  // The reference: the part of the picture the pair spans, drawn where the pair stands, so that both
+  // are laid on the screen's pixels alike.
+  Box3 span = p.pieces[left].renderer->bounds();
+  span.encapsulate(p.pieces[right].renderer->bounds().min());
+  span.encapsulate(p.pieces[right].renderer->bounds().max());
+  const float ppu = static_cast<float>(run.generator->pixelsPerUnit);
+  const Box3 frame = p.puzzleDefaultBounds;
+  const RectF texels{std::round((span.min().x - moved.x - frame.min().x) * ppu),
+                     std::round((span.min().y - moved.y - frame.min().y) * ppu), std::round(span.size().x * ppu),
+                     std::round(span.size().y * ppu)};
+  run.puzzle->SetPiecesActive(false);
+  SceneNode& reference = run.o.scene().createNode("Reference Picture");
+  auto& picture = reference.addComponent<SpriteRenderer>();
+  picture.sprite = Sprite::create(run.generator->GetSourceImage(), texels, Vec2{0, 0}, ppu);
+  reference.setPosition({span.min().x, span.min().y, span.center.z});
+  const TexturePtr want = run.shot("joined-picture");
+  ASSERT_TRUE(pair && want);
+
+  // Around the shared edge: a third of a cell to each side, the middle two fifths of its length, which
+  // holds the knob and none of the other sides' knobs and holes.
+  const RectF c = run.cell(1, 1);
+  const Vec2 at = run.screenOf(p.node().transformPoint(p.pieces[right].startPosition) + moved);
+  const RectF around{at.x - 0.3f * c.width, at.y - 0.7f * c.height, 0.6f * c.width, 0.4f * c.height};
+  const Difference d = compare(*pair, *want, {around}, 3);
+  RecordProperty("seamPixels-joined", d.off);
+  EXPECT_GT(d.pixels, 3000);
+  EXPECT_EQ(d.off, 0) << d.off << " of " << d.pixels << " pixels differ, by up to " << d.worst;
+}
+
+// Once the last piece is home the pieces give way to the picture: the frame shows it whole, with no
+// trace of where the pieces met (the win panel's part left out).
+TEST(SdlSeams, TheFinishedPuzzleShowsThePictureWhole) {
+  SeamRun run;
+  ASSERT_NE(run.puzzle, nullptr);
+  ASSERT_NE(run.generator, nullptr);
+  run.puzzle->ReturnAll(0);
+  run.o.step(300);
+  ASSERT_TRUE(run.game->IsGameFinished());
+  const TexturePtr finished = run.shot("finished");
+  SpriteRenderer& picture = run.addPicture(1);
+  picture.node().setPosition(picture.node().position() + Vec3{0, 0, -1});  // in front of the background
+  const TexturePtr want = run.shot("finished-picture");
+  ASSERT_TRUE(finished && want);
+  SceneNode* panel = run.o.scene().find("Win Panel Box");
+  ASSERT_NE(panel, nullptr);
+  const RectF covered = panel->getComponent<UIRect>()->screenRect();
+  std::vector<RectF> cells;
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kCols; ++x) {
+      const RectF c = run.cell(x, y);
+      const bool under = c.x < covered.x + covered.width && covered.x < c.x + c.width &&
+                         c.y < covered.y + covered.height && covered.y < c.y + c.height;
+      if (!under) cells.push_back(c);
+    }
+  ASSERT_GE(cells.size(), 6u);
+  const Difference d = compare(*finished, *want, cells, 3);
+  EXPECT_EQ(d.off, 0) << d.off << " of " << d.pixels << " pixels differ, by up to " << d.worst;
 }
 
 }  // namespace
