@@ -6,6 +6,7 @@
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Random.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/UIRect.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -62,6 +64,34 @@ TESS_COMPONENT(GameController) {
 namespace {
 
 std::string playTimeKey(const std::string& saveKey) { return saveKey + "_playTime"; }
+
+/// The room a loose piece takes in a scatter area: its box without most of its knobs, which may reach
+/// over a neighbour's, and with room for any turn when pieces start turned.
+Vec2 scatterCell(const PuzzleController& p) {
+  Vec2 cell{1e-3f, 1e-3f};
+  for (const PuzzlePiece& piece : p.pieces) {
+    const Vec3 size = piece.worldBounds().size();
+    cell = {std::max(cell.x, 0.8f * size.x), std::max(cell.y, 0.8f * size.y)};
+  }
+  if (p.randomizeRotation) cell.x = cell.y = std::max(cell.x, cell.y);
+  return cell;
+}
+
+/// How many cells of `cell` fit along `length`, at least one.
+int cellsAlong(float length, float cell) { return std::max(1, static_cast<int>(std::floor(length / cell + 0.01f))); }
+
+/// The scatter areas beside the frame that the puzzle's settings enable, world units.
+std::vector<Box3> scatterAreas(const PuzzleController& p) {
+  std::vector<Box3> areas;
+  if (p.changeOnlyRotation) return areas;
+  const Vec3 mn = p.puzzleBounds.min(), mx = p.puzzleBounds.max(), c = p.puzzleBounds.center;
+  const Vec3 d = p.decomposeDistance, o = p.decomposeOffset;
+  if (p.decomposeToLeft) areas.push_back({{mn.x - o.x - 0.5f * d.x, c.y, c.z}, d * 0.5f});
+  if (p.decomposeToTop) areas.push_back({{c.x, mx.y + 0.5f * d.y + o.y, c.z}, d * 0.5f});
+  if (p.decomposeToRight) areas.push_back({{mx.x + o.x + 0.5f * d.x, c.y, c.z}, d * 0.5f});
+  if (p.decomposeToBottom) areas.push_back({{c.x, mn.y - 0.5f * d.y - o.y, c.z}, d * 0.5f});
+  return areas;
+}
 std::string bestTimeKey(const std::string& saveKey) { return saveKey + "_bestTime"; }
 
 }  // namespace
@@ -93,8 +123,13 @@ void GameController::onLive() {
   }
 
   const bool hadSave = puzzle && engine().prefs().hasKey(saveKey());
-  Load();
-  startAfreshIfFinished(hadSave);
+  if (hadSave && savedAsFinished()) {
+    // Not loaded first: restoring a finished puzzle would join neighbours that set off together again.
+    startAfresh();
+  } else {
+    Load();
+    startAfreshIfFinished(hadSave);
+  }
   if (fitToScreen) fitView(true);
 
   LoadAudioActivity();
@@ -278,8 +313,75 @@ void GameController::scatterForScreen() {
       const Vec3 d = p.decomposeDistance;
       p.decomposeDistance = {std::max(d.y, p.puzzleBounds.size().x), d.x, d.z};
     }
+    // Room for the pieces side by side: the areas run the frame's length and are as deep as their share
+    // of the pieces needs, up to twice the frame.
+    const bool besideNow = p.decomposeToLeft || p.decomposeToRight;
+    const bool aboveNow = p.decomposeToTop || p.decomposeToBottom;
+    if (besideNow != aboveNow && !p.pieces.empty()) {
+      const std::size_t sides =
+          static_cast<std::size_t>(p.decomposeToLeft) + p.decomposeToRight + p.decomposeToTop + p.decomposeToBottom;
+      const Vec2 cell = scatterCell(p);
+      const float perArea = static_cast<float>((p.pieces.size() + sides - 1) / sides);
+      const Vec3 frame = p.puzzleBounds.size();
+      Vec3& d = p.decomposeDistance;
+      if (besideNow) {
+        d.y = std::max(d.y, frame.y);
+        const float across = std::ceil(perArea / static_cast<float>(cellsAlong(d.y, cell.y)));
+        d.x = std::clamp(across * cell.x, d.x, std::max(d.x, 2 * frame.x));
+      } else {
+        d.x = std::max(d.x, frame.x);
+        const float across = std::ceil(perArea / static_cast<float>(cellsAlong(d.x, cell.x)));
+        d.y = std::clamp(across * cell.y, d.y, std::max(d.y, 2 * frame.y));
+      }
+    }
   }
   p.DecomposePuzzle(false, nullptr);
+  spreadScatter();
+}
+
+void GameController::spreadScatter() {
+  PuzzleController& p = *puzzle;
+  const std::vector<Box3> areas = scatterAreas(p);
+  if (areas.empty()) return;
+  // The pieces are shared out evenly among the areas, in a random order.
+  Random& random = engine().random();
+  std::vector<std::int32_t> loose;
+  for (const std::int32_t id : p.movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= p.pieces.size()) continue;
+    const SceneNode* n = p.pieces[static_cast<std::size_t>(id)].transform.get();
+    if (n && n->parent() == &p.node()) loose.push_back(id);  // scattered in world space
+  }
+  for (std::size_t k = loose.size(); k > 1; --k)
+    std::swap(loose[k - 1], loose[static_cast<std::size_t>(random.range(0, static_cast<std::int32_t>(k)))]);
+  std::vector<std::vector<std::int32_t>> inArea(areas.size());
+  for (std::size_t k = 0; k < loose.size(); ++k) inArea[k % areas.size()].push_back(loose[k]);
+  const Vec2 cell = scatterCell(p);
+  // Random places in an area often overlap: each piece gets a cell of its own, chosen at random, and a
+  // random place within it, wherever the area has room for them all.
+  for (std::size_t a = 0; a < areas.size(); ++a) {
+    const std::vector<std::int32_t>& ids = inArea[a];
+    if (ids.empty()) continue;
+    const Box3& area = areas[a];
+    const Vec3 span = area.size();
+    const int cols = cellsAlong(span.x, cell.x), rows = cellsAlong(span.y, cell.y);
+    std::vector<int> order(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    for (std::size_t k = order.size(); k > 1; --k)
+      std::swap(order[k - 1], order[static_cast<std::size_t>(random.range(0, static_cast<std::int32_t>(k)))]);
+    const float w = span.x / static_cast<float>(cols), h = span.y / static_cast<float>(rows);
+    const float spareX = std::max(0.0f, w - cell.x) / 2, spareY = std::max(0.0f, h - cell.y) / 2;
+    const Vec3 corner = area.min();
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+      PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(ids[j])];
+      const int k = order[j % order.size()];
+      const Vec3 centre{corner.x + (static_cast<float>(k % cols) + 0.5f) * w + random.range(-spareX, spareX),
+                        corner.y + (static_cast<float>(k / cols) + 0.5f) * h + random.range(-spareY, spareY), 0};
+      // The glide keeps heading for the piece's target: moving the target moves where it ends.
+      const Vec3 pivotFromCentre = piece.transform->position() - piece.worldBounds().center;
+      piece.targetPosition = {centre.x + pivotFromCentre.x, centre.y + pivotFromCentre.y, piece.targetPosition.z};
+      if (!(p.movementTime > 0)) piece.transform->setPosition(piece.targetPosition);
+    }
+  }
 }
 
 void GameController::FitToScreen() {
@@ -330,14 +432,7 @@ void GameController::fitView(bool atGlideTargets) {
     view.encapsulate(b.min());
     view.encapsulate(b.max());
   };
-  if (!p.changeOnlyRotation) {
-    const Vec3 mn = p.puzzleBounds.min(), mx = p.puzzleBounds.max(), c = p.puzzleBounds.center;
-    const Vec3 d = p.decomposeDistance, o = p.decomposeOffset;
-    if (p.decomposeToLeft) add({{mn.x - o.x - 0.5f * d.x, c.y, c.z}, d * 0.5f});
-    if (p.decomposeToTop) add({{c.x, mx.y + 0.5f * d.y + o.y, c.z}, d * 0.5f});
-    if (p.decomposeToRight) add({{mx.x + o.x + 0.5f * d.x, c.y, c.z}, d * 0.5f});
-    if (p.decomposeToBottom) add({{c.x, mn.y - 0.5f * d.y - o.y, c.z}, d * 0.5f});
-  }
+  for (const Box3& area : scatterAreas(p)) add(area);
   const SceneNode* root = &p.node();
   for (const std::int32_t id : p.movedPieces) {
     if (id < 0 || static_cast<std::size_t>(id) >= p.pieces.size()) continue;
@@ -355,8 +450,29 @@ void GameController::fitView(bool atGlideTargets) {
   if (cameraScript) cameraScript->TakeStartPlacement();
 }
 
+bool GameController::savedAsFinished() const {
+  if (!puzzle || puzzle->pieces.empty()) return false;
+  // The record lists the placed pieces, "0|1|2|": finished when it lists every one.
+  const std::string record = engine().prefs().getString(saveKey());
+  std::vector<char> placed(puzzle->pieces.size(), 0);
+  std::size_t count = 0, from = 0;
+  for (std::size_t bar = record.find('|'); bar != std::string::npos; from = bar + 1, bar = record.find('|', from)) {
+    std::int32_t id = -1;
+    if (!PuzzleController::ParseInt(std::string_view(record).substr(from, bar - from), id)) continue;
+    if (id < 0 || static_cast<std::size_t>(id) >= placed.size() || placed[static_cast<std::size_t>(id)]) continue;
+    placed[static_cast<std::size_t>(id)] = 1;
+    ++count;
+  }
+  return count == placed.size();
+}
+
 bool GameController::startAfreshIfFinished(bool hadSave) {
   if (!puzzle || !hadSave || !puzzle->IsAssembled()) return false;
+  startAfresh();
+  return true;
+}
+
+void GameController::startAfresh() {
   Engine& e = engine();
   const std::string key = saveKey();
   e.log().message("The saved puzzle " + key + " was finished: it starts afresh");
@@ -369,7 +485,6 @@ bool GameController::startAfreshIfFinished(bool hadSave) {
     puzzle->NonrandomPuzzle();
   else
     scatterForScreen();
-  return true;
 }
 
 // ---- Pause, reset, restart, scenes -------------------------------------------------------------------

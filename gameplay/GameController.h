@@ -133,7 +133,13 @@ class GameController : public Component {
   /// A loaded puzzle that was finished when the player left it starts over, so that there is something
   /// to play; true when that happened.
   bool startAfreshIfFinished(bool hadSave);
+  /// The saved record names every piece as placed.
+  bool savedAsFinished() const;
+  /// Starts the active puzzle over: its saved progress, hints and clock cleared, the pieces scattered.
+  void startAfresh();
   void scatterForScreen();
+  /// Spreads the freshly scattered pieces over their areas, so that few of them lie on each other.
+  void spreadScatter();
   /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.
   void fitView(bool atGlideTargets);
   /// Frames the finished picture beside the win panel.

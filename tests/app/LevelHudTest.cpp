@@ -4,6 +4,7 @@
 
 #include "GameKit.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tess::test {
@@ -63,6 +64,42 @@ TEST_P(LevelOn, HintsTheClockAndThePiecesLeftShowAndTheWinPanelLeavesThePictureI
   ASSERT_TRUE(shown("Win Panel Box"));
   EXPECT_NE(textOf("Win Time"), "");
   expectPictureInView(GetParam(), {"Win Panel Box", "Pause Button", "Hint Button", "Level Title"});
+}
+
+/// How much of the smaller of two boxes the other covers, 0..1, on the table (x and y).
+float sharedFraction(const Box3& a, const Box3& b) {
+  const float w = std::min(a.max().x, b.max().x) - std::max(a.min().x, b.min().x);
+  const float h = std::min(a.max().y, b.max().y) - std::max(a.min().y, b.min().y);
+  if (w <= 0 || h <= 0) return 0;
+  const float smaller = std::min(a.size().x * a.size().y, b.size().x * b.size().y);
+  return smaller > 0 ? w * h / smaller : 0;
+}
+
+// The pieces of a small level lie side by side in the scatter areas, each one free to pick up, and so
+// they do again when the finished level is opened once more.
+TEST_P(LevelOn, TheScatteredPiecesOfASmallLevelLieApartAlsoWhenTheFinishedLevelIsOpenedAgain) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "fresh" : "opened again after the win");
+    ASSERT_TRUE(open("scenes/levels/Level003")) << errors();
+    host.step(60);  // the scatter glides end
+    PuzzleController& p = *puzzle();
+    ASSERT_EQ(p.movedPieces.size(), p.pieces.size());
+    for (std::size_t i = 0; i < p.pieces.size(); ++i) {
+      const PuzzlePiece& a = p.pieces[i];
+      EXPECT_EQ(a.transform->parent(), &p.node()) << a.transform->name() << " is loose, in no group";
+      EXPECT_GT(distance(a.transform->localPosition(), a.startPosition), 0.5f) << a.transform->name() << " left home";
+      for (std::size_t j = i + 1; j < p.pieces.size(); ++j)
+        EXPECT_LT(sharedFraction(a.worldBounds(), p.pieces[j].worldBounds()), 0.3f)  // knobs may reach over
+            << a.transform->name() << " lies on " << p.pieces[j].transform->name();
+    }
+    if (round == 0) {
+      ASSERT_TRUE(solve());
+      host.step(3);
+      ASSERT_TRUE(game()->IsGameFinished());
+      tap("Win Levels Button");
+      host.step(2);
+    }
+  }
 }
 
 }  // namespace
