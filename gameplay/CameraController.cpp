@@ -55,8 +55,9 @@ void CameraController::FitCamera(Camera& camera, const Box3& area, const Screen&
 
 float CameraController::TopBand(const Screen& screen) {
   const float h = static_cast<float>(std::max(1, screen.height));
-  // Two rows of buttons, in points, so that a dense phone screen keeps the same room for them.
-  return std::min(128.0f * std::max(0.1f, screen.uiScale), 0.2f * h);
+  // The rows of buttons along the top, in points, so that a dense phone screen keeps the same room for
+  // them; on a short landscape screen at most two fifths of it.
+  return std::min(128.0f * std::max(0.1f, screen.uiScale), 0.4f * h);
 }
 
 void CameraController::FitCameraInto(Camera& camera, const Box3& area, const Screen& screen, RectF room) {

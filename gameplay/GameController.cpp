@@ -398,7 +398,10 @@ void GameController::framePicture() {
   Camera* camera = gameCamera.get();
   if (!camera || !camera->orthographic || !puzzle || puzzle->pieces.empty()) return;
   const Screen& s = e.screen();
-  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height) - CameraController::TopBand(s);
+  // The finished picture may reach between the buttons along the top on a short screen: most of them
+  // have nothing left to do.
+  const float buttons = std::min(CameraController::TopBand(s), 0.2f * static_cast<float>(s.height));
+  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height) - buttons;
   RectF room{0, 0, w, h};
   if (winPanelBoxUI && winPanelBoxUI->node().activeInHierarchy()) {
     // Of the bands below, above, left and right of the panel, the one that shows the picture largest.

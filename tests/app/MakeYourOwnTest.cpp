@@ -70,6 +70,30 @@ TEST_P(MakeYourOwnOn, TheChooserItsPanelsAndTheButtonsOverThePuzzleFitTheScreen)
   expectPanelsFit({"Setup Panel", "Pause Panel", "Reset Panel", "Win Panel", "HUD"}, size);
 }
 
+// A dense phone screen, two pixels a point, upright and turned: the buttons take twice the pixels, and
+// the pieces at start still lie below them, inside the screen.
+TEST_F(MakeYourOwn, OnADenseScreenThePiecesStartBelowTheButtons) {
+  for (const Size size : {Size{720, 1280}, Size{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    engine().screen().uiScale = 2;
+    ASSERT_TRUE(open(size)) << errors();
+    expectPanelsFit({"Setup Panel", "HUD"}, size);
+    scene().find("Setup Panel")->setActive(true);
+    generate();
+    ASSERT_NE(puzzle(), nullptr) << errors();
+    host.step(40);  // the scatter glides end
+    const float below = rectOf("Pieces Left Label").y;
+    Camera* cam = scene().mainCamera();
+    for (const PuzzlePiece& piece : puzzle()->pieces) {
+      const Box3 b = piece.worldBounds();
+      const Vec3 lo = cam->worldToScreenPoint(b.min()), hi = cam->worldToScreenPoint(b.max());
+      EXPECT_TRUE(lo.x >= 0 && lo.y >= 0 && hi.x <= static_cast<float>(size.width) && hi.y <= below)
+          << piece.transform->name() << " from " << lo.x << ", " << lo.y << " to " << hi.x << ", " << hi.y
+          << "; the buttons start at " << below;
+    }
+  }
+}
+
 TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) {
   ASSERT_TRUE(open()) << errors();
   EXPECT_FALSE(shown("Setup Back Button")) << "nothing to go back to yet";
