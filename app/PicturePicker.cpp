@@ -33,6 +33,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("colsSlider", &PicturePicker::colsSlider);
   t.field("rowsSlider", &PicturePicker::rowsSlider);
   t.field("backButton", &PicturePicker::backButton);
+  t.field("generateLabel", &PicturePicker::generateLabel);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
   t.operation("Choose", &PicturePicker::Choose);
   t.operation("ChooseExternal", &PicturePicker::ChooseExternal);
@@ -64,7 +65,31 @@ void PicturePicker::ChooseExternal(const std::string& pathOrAddress) {
   refresh();
 }
 
+std::string PicturePicker::ChosenPuzzleName() const {
+  std::string picture;
+  if (!external_.empty())
+    picture = PictureName(external_);
+  else if (chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size()) && pictures[static_cast<std::size_t>(chosen_)])
+    picture = pictures[static_cast<std::size_t>(chosen_)]->name;
+  if (picture.empty() || !front || !front->puzzleGenerator) return {};
+  // The generator's own rule: its grid is held to 2 ... 35 when it cuts.
+  auto grid = [](std::int32_t n) { return std::to_string(n < 2 ? 2 : (n > 35 ? 35 : n)); };
+  const PuzzleGenerator_Runtime& g = *front->puzzleGenerator;
+  return "Puzzle_" + picture + "_" + grid(g.cols) + "x" + grid(g.rows);
+}
+
+bool PicturePicker::HasGameInProgress() const {
+  const std::string name = ChosenPuzzleName();
+  // Loose pieces kept aside: a finished puzzle keeps none, and opened again it is a fresh game.
+  return !name.empty() && !engine().prefs().getString(name + "_Positions").empty();
+}
+
 void PicturePicker::refresh() {
+  if (front && front->puzzleGenerator) {
+    shownCols_ = front->puzzleGenerator->cols;
+    shownRows_ = front->puzzleGenerator->rows;
+  }
+  if (generateLabel) generateLabel->text = HasGameInProgress() ? "Continue" : "Generate";
   for (std::size_t i = 0; i < frames.size(); ++i)
     if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
   if (!sourceLabel) return;
@@ -120,6 +145,10 @@ void PicturePicker::onFrame() {
     else
       LeaveSetup();
   }
+  // The sliders set the grid through the front end: the caption follows.
+  if (setupShown && front && front->puzzleGenerator &&
+      (front->puzzleGenerator->cols != shownCols_ || front->puzzleGenerator->rows != shownRows_))
+    refresh();
   if (!request_ || !request_->isDone() || !front) return;
   const std::shared_ptr<TextureRequest> done = std::move(request_);
   TexturePtr picture = (done->networkError() || done->httpError()) ? nullptr : done->texture();
@@ -171,8 +200,12 @@ void PicturePicker::ShowSetup() {
   if (resetPanel) resetPanel->setActive(false);
   if (winPanel) winPanel->setActive(false);
   if (setupPanel) setupPanel->setActive(true);
-  // The clock does not run while the player chooses.
-  if (HasPuzzleInPlay()) engine().time().setTimeScale(0);
+  // The clock does not run while the player chooses; the game so far is kept, so that the chooser can
+  // tell which picture and size go on where they were left.
+  if (HasPuzzleInPlay()) {
+    engine().time().setTimeScale(0);
+    game->Save();
+  }
   if (backButton) backButton->setActive(HasPuzzleInPlay());
   refresh();
 }

@@ -38,6 +38,7 @@ class PicturePicker : public Component {
   Ref<UISlider> colsSlider;
   Ref<UISlider> rowsSlider;
   Ref<SceneNode> backButton;  ///< leaves the chooser back to the puzzle in play; shown only when there is one
+  Ref<UIText> generateLabel;  ///< "Continue" when the chosen picture at the chosen size has a game in progress
   bool generateAtStart = false;
 
   void Choose(std::int32_t index);
@@ -53,6 +54,11 @@ class PicturePicker : public Component {
   void SetGrid(std::int32_t cols, std::int32_t rows);
   /// A puzzle the chooser can go back to: one the game controller runs.
   bool HasPuzzleInPlay() const;
+  /// The name the puzzle of the chosen picture at the chosen size gets, under which its progress is kept;
+  /// empty without a picture.
+  std::string ChosenPuzzleName() const;
+  /// The chosen picture at the chosen size has a game in progress, which Generate goes on with.
+  bool HasGameInProgress() const;
 
   int chosen() const { return chosen_; }
   const std::string& external() const { return external_; }
@@ -87,6 +93,7 @@ class PicturePicker : public Component {
   void remember();
   void cut(const TexturePtr& picture);
   int chosen_ = 0;
+  std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
   std::shared_ptr<TextureRequest> request_;  // the picture from outside, while it is fetched
 };

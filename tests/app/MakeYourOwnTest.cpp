@@ -160,14 +160,23 @@ TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeG
   const std::size_t left = puzzle()->movedPieces.size();
   ASSERT_LT(left, before) << "a piece went home";
 
-  // Within the session: another puzzle, then the same picture at the same size again.
+  // Within the session: another puzzle, then the same picture at the same size again; the chooser offers
+  // to go on with the one in progress.
   tap("New Button");
+  auto caption = [&] { return scene().find("Generate Button Label")->getComponent<UIText>()->text; };
+  EXPECT_EQ(caption(), "Continue");
+  picker()->SetGrid(3, 3);
+  host.step();
+  EXPECT_EQ(caption(), "Generate") << "another size is another puzzle";
+  picker()->SetGrid(3, 2);
   tap("Picture 0");
+  EXPECT_EQ(caption(), "Generate");
   generate();
   ASSERT_NE(puzzle(), nullptr);
   EXPECT_EQ(puzzle()->movedPieces.size(), 6u) << "another picture starts afresh";
   tap("New Button");
   tap("Picture 2");
+  EXPECT_EQ(caption(), "Continue");
   generate();
   ASSERT_NE(puzzle(), nullptr);
   EXPECT_EQ(puzzle()->movedPieces.size(), left) << "the same picture goes on where it was left";
@@ -187,6 +196,7 @@ TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeG
   EXPECT_EQ(rows->value(), 2);
   EXPECT_EQ(scene().find("Columns Value")->getComponent<UIText>()->text, "3");
   tap("Picture 2");
+  EXPECT_EQ(caption(), "Continue");
   generate();
   ASSERT_NE(puzzle(), nullptr);
   EXPECT_EQ(puzzle()->pieces.size(), 6u);
