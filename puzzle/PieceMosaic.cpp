@@ -73,7 +73,7 @@ bool PieceMosaic::compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pi
   Span all, changed;
   const bool known = _before.size() == shown.size();
   for (std::size_t i = 0; i < _pieces.size(); ++i) {
-    if (shown[i]) all.add(_grid.places[i]);
+    if (shown[i] || spanEveryPiece) all.add(_grid.places[i]);
     if (known && shown[i] != _before[i]) changed.add(_grid.places[i]);
   }
   const int w = all.x1 - all.x0, h = all.y1 - all.y0;
@@ -160,19 +160,49 @@ void PieceMosaic::Show(const Grid& _grid, const std::vector<PuzzlePiece>& _piece
   // anchor's home, lies where the anchor's own space puts it now.
   const Vec3 lowerLeft{_grid.corner.x + static_cast<float>(left) / _grid.pixelsPerUnit,
                        _grid.corner.y + static_cast<float>(bottom) / _grid.pixelsPerUnit, _grid.z};
+  fromAnchor = lowerLeft - _anchorHome;
   SceneNode& n = *node;
-  n.setPosition(_anchor.transformPoint(lowerLeft - _anchorHome));
+  n.setPosition(_anchor.transformPoint(fromAnchor));
   n.setRotation(_anchor.rotation());
   n.setLocalScale(_anchor.lossyScale());
   if (!n.activeSelf()) n.setActive(true);
 }
 
+void PieceMosaic::ShowShadow(const SceneNode* _shadowAnchor, Rgba _tint, int _sortingOrder) {
+  if (!_shadowAnchor || !IsShown()) {
+    if (SceneNode* s = shadow.get(); s && s->activeSelf()) s->setActive(false);
+    return;
+  }
+  if (!shadow) {
+    SceneNode& made = node->scene().createNode(node->name() + " Shadow");
+    shadowRenderer = &made.addComponent<SpriteRenderer>();
+    shadow = &made;
+  }
+  shadowRenderer->sprite = renderer->sprite;
+  shadowRenderer->color = _tint;
+  shadowRenderer->sortingOrder = _sortingOrder;
+  SceneNode& s = *shadow;
+  s.setPosition(_shadowAnchor->transformPoint(fromAnchor));
+  s.setRotation(_shadowAnchor->rotation());
+  s.setLocalScale(_shadowAnchor->lossyScale());
+  if (!s.activeSelf()) s.setActive(true);
+}
+
+bool PieceMosaic::IsShadowShown() const {
+  const SceneNode* s = shadow.get();
+  return s && s->activeSelf() && IsShown();
+}
+
 void PieceMosaic::Hide() {
   if (SceneNode* n = node.get(); n && n->activeSelf()) n->setActive(false);
+  if (SceneNode* s = shadow.get(); s && s->activeSelf()) s->setActive(false);
 }
 
 void PieceMosaic::Clear() {
   if (SceneNode* n = node.get()) n->destroy();
+  if (SceneNode* s = shadow.get()) s->destroy();
+  shadow.reset();
+  shadowRenderer.reset();
   node.reset();
   renderer.reset();
   shown.clear();

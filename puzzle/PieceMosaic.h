@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Rgba.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "platform/Material.h"
@@ -41,9 +42,13 @@ class PieceMosaic {
   /// The grid of pieces at home under `_root`; an empty one when they do not share one.
   static Grid Measure(const SceneNode& _root, const std::vector<PuzzlePiece>& _pieces);
 
+  /// The picture spans every piece's place, shown or not, so that its outline never changes and each
+  /// change recomposes only the changed pieces' part: for a set that grows to fill the frame.
+  bool spanEveryPiece = false;
+
   PieceMosaic() = default;
   /// A copy starts with nothing drawn.
-  PieceMosaic(const PieceMosaic&) : PieceMosaic() {}
+  PieceMosaic(const PieceMosaic& o) : spanEveryPiece(o.spanEveryPiece) {}
   PieceMosaic& operator=(const PieceMosaic&) = delete;
 
   /// Draws exactly the pieces flagged in `_shown` (one flag per piece) as one picture with
@@ -54,7 +59,12 @@ class PieceMosaic {
   /// `kMaxSide` texels on a side.
   void Show(const Grid& _grid, const std::vector<PuzzlePiece>& _pieces, const std::vector<char>& _shown,
             const MaterialPtr& _material, const SceneNode& _anchor, Vec3 _anchorHome, const std::string& _name);
-  /// Draws nothing until the next `Show`.
+  /// While the picture is shown, also draws it as the pieces' shadow: tinted `_tint`, in
+  /// `_sortingOrder`, placed as `_shadowAnchor` (the anchor piece's shadow object) stands. Null: no
+  /// shadow.
+  void ShowShadow(const SceneNode* _shadowAnchor, Rgba _tint, int _sortingOrder);
+  bool IsShadowShown() const;
+  /// Draws nothing (nor a shadow) until the next `Show`.
   void Hide();
   /// Removes the mosaic's object (the owner calls it when it goes).
   void Clear();
@@ -75,6 +85,9 @@ class PieceMosaic {
   int left = 0, bottom = 0;  ///< the picture's lower-left texel on the grid
   Ref<SceneNode> node;
   Ref<SpriteRenderer> renderer;
+  Vec3 fromAnchor;  ///< the picture's lower-left corner relative to the anchor's home
+  Ref<SceneNode> shadow;
+  Ref<SpriteRenderer> shadowRenderer;
   std::vector<char> shown;  ///< the set the picture was last composed of
   bool drawable = false;
 };

@@ -150,6 +150,7 @@ void PuzzleController::drawAsOne() {
   SceneNode& root = node();
   const std::size_t count = pieces.size();
   m.drawnAsOne.assign(count, 0);
+  m.shadowAsOne.assign(count, 0);
 
   // At rest at home with the placed look: not away from home, not gliding, shown.
   m.shown.assign(count, 1);
@@ -163,6 +164,7 @@ void PuzzleController::drawAsOne() {
     m.shown[i] = n && r && n->activeInHierarchy() && n->parent() == &root && n->localPosition() == p.startPosition &&
                  n->localRotation() == p.startRotation && r->sharedMaterial() == pieceMaterial_assembled;
   }
+  m.placed.spanEveryPiece = true;
   m.placed.Show(m.grid, pieces, m.shown, pieceMaterial_assembled, root, {}, "Placed Pieces");
   if (m.placed.IsShown()) m.drawnAsOne = m.shown;
 
@@ -202,10 +204,23 @@ void PuzzleController::drawAsOne() {
         it->mosaic.Hide();
         continue;
       }
-      it->mosaic.Show(m.grid, pieces, m.shown, ar->sharedMaterial(), *a, anchor.startPosition,
-                      "Joined Pieces");
-      if (it->mosaic.IsShown())
-        for (const std::size_t id : members) m.drawnAsOne[id] = 1;
+      it->mosaic.Show(m.grid, pieces, m.shown, ar->sharedMaterial(), *a, anchor.startPosition, "Joined Pieces");
+      if (!it->mosaic.IsShown()) continue;
+      for (const std::size_t id : members) m.drawnAsOne[id] = 1;
+      // One shadow for the group when every member casts the same one: apart, the shadows' edges
+      // leave a line in the shadow under each shared edge.
+      const SpriteRenderer* as = shadowOf(anchor);
+      bool oneShadow = as != nullptr;
+      for (const std::size_t id : members) {
+        const SpriteRenderer* sr = oneShadow ? shadowOf(pieces[id]) : nullptr;
+        oneShadow = sr && sr->color == as->color && sr->sortingOrder == as->sortingOrder &&
+                    sr->node().localPosition() == as->node().localPosition() &&
+                    sr->node().localRotation() == as->node().localRotation() &&
+                    sr->node().localScale() == as->node().localScale();
+      }
+      it->mosaic.ShowShadow(oneShadow ? &as->node() : nullptr, as ? as->color : Rgba{}, as ? as->sortingOrder : 0);
+      if (it->mosaic.IsShadowShown())
+        for (const std::size_t id : members) m.shadowAsOne[id] = 1;
     }
   }
   // Groups that were merged or dissolved.
@@ -218,21 +233,35 @@ void PuzzleController::drawAsOne() {
     it = m.groups.erase(it);
   }
 
-  // A piece drawn as part of a picture does not draw itself as well.
-  m.switchedOff.resize(count, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    Renderer* r = pieces[i].renderer.get();
-    if (!r) continue;
-    if (m.drawnAsOne[i]) {
+  // A piece (or shadow) drawn as part of a picture does not draw itself as well.
+  auto pause = [](Renderer* r, bool drawnAsOne, char& switchedOff) {
+    if (!r) return;
+    if (drawnAsOne) {
       if (r->enabled()) {
         r->setEnabled(false);
-        m.switchedOff[i] = 1;
+        switchedOff = 1;
       }
-    } else if (m.switchedOff[i]) {
+    } else if (switchedOff) {
       r->setEnabled(true);
-      m.switchedOff[i] = 0;
+      switchedOff = 0;
     }
+  };
+  m.switchedOff.resize(count, 0);
+  m.shadowSwitchedOff.resize(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    pause(pieces[i].renderer.get(), m.drawnAsOne[i], m.switchedOff[i]);
+    pause(const_cast<SpriteRenderer*>(shadowOf(pieces[i], true)), m.shadowAsOne[i], m.shadowSwitchedOff[i]);
   }
+}
+
+const SpriteRenderer* PuzzleController::shadowOf(const PuzzlePiece& _piece, bool _hiddenToo) {
+  // The shadow is a copy of the piece as its first child (the one `Assemble` hides).
+  const SceneNode* n = _piece.transform.get();
+  const auto* own = dynamic_cast<const SpriteRenderer*>(_piece.renderer.get());
+  if (!n || !own || !own->sprite || n->childCount() == 0) return nullptr;
+  const SceneNode* s = n->child(0);
+  const auto* r = s->getComponent<SpriteRenderer>();
+  return (_hiddenToo || s->activeSelf()) && r && r->sprite && r->sprite->texture == own->sprite->texture ? r : nullptr;
 }
 
 void PuzzleController::stopDrawingAsOne(bool remove) {
@@ -240,7 +269,11 @@ void PuzzleController::stopDrawingAsOne(bool remove) {
   for (std::size_t i = 0; i < m.switchedOff.size() && i < pieces.size(); ++i)
     if (m.switchedOff[i])
       if (Renderer* r = pieces[i].renderer.get()) r->setEnabled(true);
+  for (std::size_t i = 0; i < m.shadowSwitchedOff.size() && i < pieces.size(); ++i)
+    if (m.shadowSwitchedOff[i])
+      if (auto* r = const_cast<SpriteRenderer*>(shadowOf(pieces[i], true))) r->setEnabled(true);
   m.switchedOff.clear();
+  m.shadowSwitchedOff.clear();
   if (remove) {
     m.placed.Clear();
     for (Mosaics::OfGroup& g : m.groups) g.mosaic.Clear();

@@ -187,9 +187,14 @@ class PuzzleController : public Component {
     std::list<OfGroup> groups;
     std::vector<char> drawnAsOne;   ///< per piece, this frame
     std::vector<char> switchedOff;  ///< per piece: its renderer paused while a mosaic draws it
+    std::vector<char> shadowAsOne;  ///< per piece, this frame: its shadow drawn by its group's mosaic
+    std::vector<char> shadowSwitchedOff;
     std::vector<char> shown;
   };
   void drawAsOne();
+  /// The piece's shadow, when its first child is one (a copy of the piece's picture) and shown (or
+  /// `_hiddenToo`), else null.
+  static const SpriteRenderer* shadowOf(const PuzzlePiece& _piece, bool _hiddenToo = false);
   /// Every piece draws itself again; `remove` also removes the mosaics' objects.
   void stopDrawingAsOne(bool remove);
 

@@ -97,6 +97,27 @@ TEST_F(Mosaic, APictureComposedPieceByPieceEqualsOneComposedAtOnce) {
   m.Show(grid, pieces, {0, 0, 0}, material, *root, {}, "Growing");
   EXPECT_EQ(m.GetRenderer(), nullptr) << "nothing to draw";
   m.Clear();
+
+  // Spanning every piece: the outline stays, and the unshown pieces' texels are left uncovered.
+  PieceMosaic spanning;
+  spanning.spanEveryPiece = true;
+  for (const auto& shown : steps) {
+    spanning.Show(grid, pieces, shown, material, *root, {}, "Spanning");
+    const SpriteRenderer* r = spanning.GetRenderer();
+    ASSERT_NE(r, nullptr);
+    const TextureImage& t = *r->sprite->texture;
+    ASSERT_EQ(t.width(), 14);
+    const std::vector<Rgba8> alone = composed(grid, shown);
+    // A fresh mosaic's picture starts at the first shown piece's place.
+    const int from = shown[0] ? 0 : (shown[1] ? 4 : 8), width = static_cast<int>(alone.size()) / kH;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < 14; ++x) {
+        const bool inside = x >= from && x - from < width;
+        const std::uint8_t want = inside ? alone[static_cast<std::size_t>(y * width + x - from)].a : 0;
+        EXPECT_EQ(t.data()[y * 14 + x].a, want) << x << "," << y;
+      }
+  }
+  spanning.Clear();
 }
 
 TEST_F(Mosaic, PiecesOffACommonGridAreNotLaidOut) {

@@ -231,6 +231,18 @@ TEST(SdlSeams, AJoinedPairShowsThePictureAcrossItsSharedEdge) {
   RecordProperty("seamPixels-joined", d.off);
   EXPECT_GT(d.pixels, 3000);
   EXPECT_EQ(d.off, 0) << d.off << " of " << d.pixels << " pixels differ, by up to " << d.worst;
+
+  // The pair's shadow under the shared edge is as dark as beside it: one shadow, not two that part.
+  const Vec2 corner =
+      run.screenOf(p.node().transformPoint(p.pieces[right].startPosition) + moved - Vec3{0, frame.size().y / kRows, 0});
+  const int cx = static_cast<int>(std::lround(corner.x)), cy = static_cast<int>(std::lround(corner.y));
+  int parted = 0;
+  for (int y = cy - 4; y <= cy - 2; ++y) {
+    const Rgba8 beside = pair->data()[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(cx - 12)];
+    for (int x = cx - 6; x <= cx + 6; ++x)
+      if (!near(pair->data()[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)], beside, 3)) ++parted;
+  }
+  EXPECT_EQ(parted, 0) << "pixels of the shadow under the shared edge unlike the shadow beside them";
 }
 
 // Once the last piece is home the pieces give way to the picture: the frame shows it whole, with no
