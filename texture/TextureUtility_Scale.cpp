@@ -47,6 +47,15 @@ inline Tap bilinearTap(float t, int size, WrapMode mode) {
 
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// One target pixel of the lookup from its two source rows.
+inline Rgba8 samplePixel(const Rgba8* lower, const Rgba8* upper, const Tap& col, float ty) {
+  const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
+  const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
+  const F4 bottom = c00 + (c10 - c00) * col.w;
+  const F4 top = c01 + (c11 - c01) * col.w;
+  return store(bottom + (top - bottom) * ty);
+}
+
 // --- Scale's two passes, as kernels over a row ---
 
 // Bottom or top blend of the bilinear lookup for one source row at every target column.
@@ -148,14 +157,55 @@ __attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgb
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
   }
-  for (; j < n; ++j) {
-    const Tap& col = columns[j];
-    const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
-    const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
-    const F4 bottom = c00 + (c10 - c00) * col.w;
-    const F4 top = c01 + (c11 - c01) * col.w;
-    out[j] = store(bottom + (top - bottom) * ty);
+  for (; j < n; ++j) out[j] = samplePixel(lower, upper, columns[j], ty);
+}
+
+// --- Exact halving ---
+//
+// When a side is halved (the source side twice the target side), target column j's taps are texels
+// 2j − 1 and 2j with weight one half: for every column but the first (whose left tap is clamped or
+// wrapped) and the few whose weight the float division rounds off a half. Those taps are plain strides,
+// so this kernel reads the texels straight from the rows instead of through the tap table. Every float
+// operation is the lookup's own, in its order. With both weights one half the blend of bytes never leaves
+// 0..1 (the tests go through every pair of row blends), so the clamp before the store has nothing to do.
+inline bool isHalvingTap(const Tap& t, int k) { return t.i0 == 2 * k - 1 && t.i1 == 2 * k && t.w == 0.5f; }
+
+// Texels 2x − 1 … 2x + 2 of a row (the taps of target pixels x and x + 1) as [x's left | x + 1's left]
+// and [x's right | x + 1's right].
+__attribute__((target("avx2"))) inline void halvingTaps(const Rgba8* line, int x, __m256& left, __m256& right) {
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x - 1));
+  const __m128i ordered = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256 k = _mm256_set1_ps(kByteToFloat);
+  left = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ordered)), k);
+  right = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(ordered, ordered))), k);
+}
+
+// Target pixels x and x + 1, as eight channel words before packing.
+__attribute__((target("avx2"))) inline __m256i halvedPair(const Rgba8* lower, const Rgba8* upper, int x) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  __m256 c00, c10, c01, c11;
+  halvingTaps(lower, x, c00, c10);
+  halvingTaps(upper, x, c01, c11);
+  const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), half));
+  const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), half));
+  const __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), half));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), half));
+}
+
+// Target pixels first … first + n − 1 of a halved row from its two source rows, every column's taps
+// being halving ones (first ≥ 1).
+__attribute__((target("avx2"))) void halveRowWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, int first,
+                                                  int n, Rgba8* out) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    // Packing interleaves the two pairs per 128-bit lane: pixels x, x + 2 | x + 1, x + 3; reordered.
+    const __m256i words =
+        _mm256_packs_epi32(halvedPair(lower, upper, first + j), halvedPair(lower, upper, first + j + 2));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
   }
+  for (; j < n; ++j) out[j] = samplePixel(lower, upper, columns[first + j], 0.5f);
 }
 #endif
 
@@ -217,6 +267,12 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
 #ifdef TESS_WIDE_KERNELS
     auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
     const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
+    // Halving both sides: the columns whose taps are not halving ones are redone one by one.
+    const bool halving = wide && detail::halvingKernels() && sw == 2 * _targetWidth && sh == 2 * _targetHeight;
+    std::vector<int> otherColumns;
+    if (halving)
+      for (int j = 0; j < _targetWidth; ++j)
+        if (!isHalvingTap(columns[j], j)) otherColumns.push_back(j);
 #endif
 
     // Each target row is made in a buffer that stays in cache and then appended.
@@ -226,6 +282,15 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     for (int i = 0; i < _targetHeight; ++i) {
       const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
 #ifdef TESS_WIDE_KERNELS
+      if (halving && isHalvingTap(row, i)) {
+        const Rgba8* lower = src + static_cast<std::size_t>(row.i0) * sw;
+        const Rgba8* upper = src + static_cast<std::size_t>(row.i1) * sw;
+        halveRowWide(lower, upper, columns.data(), 1, _targetWidth - 1, out + 1);
+        for (const int j : otherColumns) out[j] = samplePixel(lower, upper, columns[j], row.w);
+        appendRange(result, out, line.size());
+        row = next;
+        continue;
+      }
       const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
                           next.i1 == row.i0 || next.i1 == row.i1;
       if (wide && !shared) {

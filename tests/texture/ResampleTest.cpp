@@ -3,8 +3,13 @@
 #include "platform/Log.h"
 #include "texture/Reference.h"
 #include "texture/detail/Dispatch.h"
+#include "texture/detail/PixelConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -92,6 +97,105 @@ TEST(Scale, MatchesThePlatformLookupOnRandomPictures) {
     }
   }
   detail::wideVectorKernels() = true;
+}
+
+// Halving both sides has a kernel of its own; it must give the general lookup's bytes.
+class ScaleHalving : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    detail::halvingKernels() = true;
+    detail::wideVectorKernels() = true;
+  }
+  static TexturePtr general(const TextureImage& src, int tw, int th) {
+    detail::halvingKernels() = false;
+    auto out = TextureUtility::Scale(src, tw, th);
+    detail::halvingKernels() = true;
+    return out;
+  }
+};
+
+TEST_F(ScaleHalving, MatchesTheGeneralLookupAtHalvedSizes) {
+  struct Case {
+    int sw, sh, tw, th;
+    WrapMode mode;
+  };
+  // Odd targets, one-pixel sides, targets whose float division rounds some columns' weights off a half
+  // (1000 and 1500 wide), both wrap modes; 37 and 23 are no halvings (a side one texel more) and must agree too.
+  const Case cases[] = {
+      {2, 2, 1, 1, WrapMode::Clamp},        {4, 2, 2, 1, WrapMode::Repeat},      {2, 8, 1, 4, WrapMode::Clamp},
+      {6, 10, 3, 5, WrapMode::Repeat},      {34, 18, 17, 9, WrapMode::Clamp},    {34, 18, 17, 9, WrapMode::Repeat},
+      {18, 34, 9, 17, WrapMode::Clamp},     {64, 64, 32, 32, WrapMode::Clamp},   {2000, 6, 1000, 3, WrapMode::Clamp},
+      {3000, 4, 1500, 2, WrapMode::Repeat}, {6, 3000, 3, 1500, WrapMode::Clamp}, {37, 23, 18, 11, WrapMode::Clamp},
+  };
+  std::uint32_t seed = 70;
+  for (const Case& c : cases) {
+    // A quarter of the pixels fully transparent, so alpha takes its extremes as well as random values.
+    auto src = randomTexture(c.sw, c.sh, seed++, 0.25);
+    src->wrapMode = c.mode;
+    auto fast = TextureUtility::Scale(*src, c.tw, c.th);
+    auto slow = general(*src, c.tw, c.th);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(fast->width(), c.tw);
+    EXPECT_EQ(fast->height(), c.th);
+    EXPECT_EQ(fast->pixels32(), slow->pixels32()) << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+    if (c.sw * c.sh <= 64 * 64) {
+      EXPECT_EQ(fast->pixels32(), testing::ref::Scale(*src, c.tw, c.th)->pixels32()) << c.sw << "x" << c.sh;
+    }
+  }
+}
+
+TEST_F(ScaleHalving, MatchesTheGeneralLookupForEveryPairOfRowBlends) {
+  // A halved pixel is the blend of two row blends, each of two bytes. Byte pairs whose row blend is the
+  // same float give the same pixel, so one pair per distinct blend, against every other, covers every
+  // pixel a halving can make: each channel of the target takes one such pair of pairs.
+  struct Pair {
+    unsigned char a, b;
+  };
+  std::vector<Pair> classes;
+  {
+    std::vector<std::pair<float, Pair>> blends;
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) {
+        const float fa = static_cast<float>(a) * detail::kByteToFloat;
+        const float fb = static_cast<float>(b) * detail::kByteToFloat;
+        blends.push_back({fa + (fb - fa) * 0.5f, {static_cast<unsigned char>(a), static_cast<unsigned char>(b)}});
+      }
+    std::sort(blends.begin(), blends.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = 0; i < blends.size(); ++i)
+      if (i == 0 || blends[i].first != blends[i - 1].first) classes.push_back(blends[i].second);
+  }
+  ASSERT_GT(classes.size(), 511u) << "more blends than byte sums";
+  const std::size_t combos = classes.size() * classes.size();
+  // Target pixels (i, j) with i, j ≥ 1 read source rows 2i − 1, 2i and columns 2j − 1, 2j.
+  const int tw = 512;
+  const int th = 1 + static_cast<int>((combos + 4 * (tw - 1) - 1) / (4 * (tw - 1)));
+  auto src = TextureImage::create(2 * tw, 2 * th);
+  const int sw = 2 * tw;
+  std::size_t k = 0;
+  for (int i = 1; i < th; ++i)
+    for (int j = 1; j < tw; ++j)
+      for (int ch = 0; ch < 4; ++ch, ++k) {
+        const Pair lower = classes[(k % combos) / classes.size()], upper = classes[(k % combos) % classes.size()];
+        auto at = [&](int row, int col) -> unsigned char& {
+          Rgba8& p = src->data()[static_cast<std::size_t>(row) * sw + col];
+          return ch == 0 ? p.r : ch == 1 ? p.g : ch == 2 ? p.b : p.a;
+        };
+        at(2 * i - 1, 2 * j - 1) = lower.a, at(2 * i - 1, 2 * j) = lower.b;
+        at(2 * i, 2 * j - 1) = upper.a, at(2 * i, 2 * j) = upper.b;
+      }
+  ASSERT_GE(k, combos);
+  for (bool wide : {true, false}) {
+    detail::wideVectorKernels() = wide;
+    auto fast = TextureUtility::Scale(*src, tw, th);
+    auto slow = general(*src, tw, th);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(slow, nullptr);
+    const auto a = fast->pixels32(), b = slow->pixels32();
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p < a.size(); ++p) differing += a[p] != b[p];
+    EXPECT_EQ(differing, 0u) << (wide ? "wide" : "baseline");
+  }
 }
 
 TEST(Rotate90, ThreeByTwoArrayBothWays) {

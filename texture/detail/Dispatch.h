@@ -9,6 +9,13 @@ inline bool& wideVectorKernels() {
   return on;
 }
 
+/// Whether halving a picture's sides may take its own kernel (on by default; identical pixels). Tests
+/// switch it off to compare with the general one.
+inline bool& halvingKernels() {
+  static bool on = true;
+  return on;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Kernels in 256-bit registers are compiled in; whether this processor runs them is asked once.
 #define TESS_WIDE_KERNELS 1
