@@ -72,6 +72,9 @@ class SceneNode : public Object {
   /// World scale as far as a scale can be read from a turned hierarchy.
   Vec3 lossyScale() const;
 
+  /// Changes whenever the world transform may have changed (this node's or an ancestor's transform, or a
+  /// new parent); a value worked out from the world transform stays valid while this stays the same.
+  std::uint64_t worldTransformStamp() const { return worldChangedAt(); }
   Mat4 localToWorldMatrix() const;
   Mat4 worldToLocalMatrix() const { return localToWorldMatrix().inverseAffine(); }
   Vec3 transformPoint(Vec3 local) const { return localToWorldMatrix().transformPoint(local); }
@@ -134,23 +137,25 @@ class SceneNode : public Object {
   // World matrices are cached until the node's own transform or an ancestor's changes: moving one
   // piece leaves the cached matrices of every other piece valid. Each change takes the next stamp.
   static inline std::uint64_t transformEpoch_ = 1;
-  std::uint64_t changedAt_ = 1;  ///< stamp of this node's last local transform or parent change
-  mutable Mat4 worldCache_;
-  mutable std::uint64_t cacheEpoch_ = 0;
   void touchTransform() { changedAt_ = ++transformEpoch_; }
   /// The latest stamp of this node's world transform: its own change or an ancestor's.
   std::uint64_t worldChangedAt() const;
+
+  // What a pass over many nodes reads (the stamp, the parent, the transform) lies together at the front.
+  std::uint64_t changedAt_ = 1;  ///< stamp of this node's last local transform or parent change
+  SceneNode* parent_ = nullptr;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_{1, 1, 1};
+  mutable std::uint64_t cacheEpoch_ = 0;
+  mutable Mat4 worldCache_;
 
   Scene* scene_;
   std::string name_;
   bool active_ = true;
   bool markedForDestroy_ = false;
-  SceneNode* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneNode>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_{1, 1, 1};
 };
 
 template <class T>

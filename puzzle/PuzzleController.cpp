@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace tess {
@@ -89,6 +91,88 @@ bool overlapOnTable(const Box3& a, const Box3& b) {
   const Vec3 aMin = a.min(), aMax = a.max(), bMin = b.min(), bMax = b.max();
   return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y;
 }
+
+// The loose objects (pieces and groups) other than a dropped one, each with its nearest piece depth, in
+// the order the list of moved pieces first names them, and the dropped object's own nearest depth. A large
+// table has thousands of them: an object's entry is found by piece index or, for a group, in a map, never
+// by a search of the entries so far.
+class PileScan {
+ public:
+  PileScan(SceneNode& root, SceneNode& dropped, std::size_t pieceCount, std::size_t listed)
+      : root_(&root),
+        dropped_(&dropped),
+        rootIsGroup_(root.getComponent<PuzzlePieceGroup>() != nullptr),
+        rootToWorld_(root.localToWorldMatrix()),
+        ownNearest_(dropped.position().z),
+        pieceEntry_(pieceCount, -1) {
+    others_.reserve(listed);
+  }
+
+  /// Piece `id`, whose object is `n`.
+  void add(std::int32_t id, SceneNode& n) {
+    // A piece lying straight on the puzzle is its own object, and its world depth is the root's matrix
+    // applied to its place (what `position` works out, without asking the piece's parent again).
+    const bool onTable = n.parent() == root_ && !rootIsGroup_;
+    SceneNode* top = onTable ? &n : PuzzlePieceGroup::GetGroupObjectIfPossible(&n);
+    const float z = onTable ? rootToWorld_.transformPoint(n.localPosition()).z : n.position().z;
+    if (top == dropped_) {
+      ownNearest_ = ownSeen_ ? std::min(ownNearest_, z) : z;
+      ownSeen_ = true;
+      return;
+    }
+    std::size_t entry = others_.size();
+    if (top == &n) {
+      std::int32_t& e = pieceEntry_[static_cast<std::size_t>(id)];
+      if (e >= 0)
+        entry = static_cast<std::size_t>(e);
+      else
+        e = static_cast<std::int32_t>(entry);
+    } else {
+      entry = groupEntry_.try_emplace(top, entry).first->second;
+    }
+    if (entry == others_.size())
+      others_.emplace_back(top, z);
+    else
+      others_[entry].second = std::min(others_[entry].second, z);
+  }
+
+  /// Puts the dropped object one layer in front of the nearest other one.
+  void layOnTop(float dragOffsetZ) {
+    constexpr float kLayer = 0.001f;  // the depth between two pieces lying on each other, as scattered
+    auto shift = [](SceneNode& n, float dz) {
+      Vec3 p = n.position();
+      p.z += dz;
+      n.setPosition(p);
+    };
+    float front = 0;
+    for (const auto& e : others_) front = std::min(front, e.second);
+    float target = front - kLayer;
+    // The pile must stay behind a piece being held; when it has crept that far, it is laid out afresh,
+    // each object one layer in front of the one it lay on. A pile too tall for that (about a thousand
+    // loose objects) is laid out in thinner layers that fill half the room, so that the drops after it
+    // have room to creep again instead of laying out the whole table each time.
+    if (target < -0.5f * dragOffsetZ) {
+      std::stable_sort(others_.begin(), others_.end(),
+                       [](const auto& a, const auto& b) { return a.second > b.second; });
+      const float layer = std::min(kLayer, 0.25f * dragOffsetZ / static_cast<float>(others_.size() + 1));
+      for (std::size_t k = 0; k < others_.size(); ++k)
+        shift(*others_[k].first, -layer * static_cast<float>(k + 1) - others_[k].second);
+      target = -layer * static_cast<float>(others_.size() + 1);
+    }
+    shift(*dropped_, target - ownNearest_);
+  }
+
+ private:
+  SceneNode* root_;
+  SceneNode* dropped_;
+  bool rootIsGroup_;
+  Mat4 rootToWorld_;
+  float ownNearest_;
+  bool ownSeen_ = false;
+  std::vector<std::pair<SceneNode*, float>> others_;
+  std::vector<std::int32_t> pieceEntry_;
+  std::unordered_map<const SceneNode*, std::size_t> groupEntry_;
+};
 
 }  // namespace
 
@@ -325,10 +409,11 @@ std::int32_t PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool _on
   std::int32_t best = -1;
   float bestZ = 0;
   auto consider = [&](std::size_t id) {
-    const SceneNode* n = pieces[id].transform.get();
-    if (n && !n->activeInHierarchy()) return;
     const Box3 b = pieces[id].worldBounds();
     if (!b.contains({_pointerPosition.x, _pointerPosition.y, b.center.z})) return;
+    // Asked only of the few pieces under the pointer: the walk up the tree costs more than the box.
+    const SceneNode* n = pieces[id].transform.get();
+    if (n && !n->activeInHierarchy()) return;
     const float z = n ? n->position().z : b.center.z;
     if (best < 0 || z < bestZ) {
       best = static_cast<std::int32_t>(id);
@@ -519,6 +604,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
   }
 
   PuzzlePieceGroup* group = enablePiecesGroups ? currentGroup.get() : nullptr;
+  std::optional<PileScan> pile;
   // A held piece already sent home (the hint while dragging) joins nothing: it is gliding home.
   if (enablePiecesGroups && (group || isMoved(currentPiece))) {
     std::vector<Box3> memberBoxes;
@@ -529,11 +615,17 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
       memberBoxes.push_back(grabbed.worldBounds());
     }
     SceneNode* groupNode = group ? &group->node() : nullptr;
+    // The same pass measures the pile for laying the piece on top of it (a second pass over a large
+    // table costs as much again); a join moves pieces, and then the pile is measured afresh.
+    SceneNode* dropped = PuzzlePieceGroup::GetGroupObjectIfPossible(grabbed.transform.get());
+    if (dropped) pile.emplace(node(), *dropped, pieces.size(), movedPieces.size());
     for (const std::int32_t r : movedPieces) {
-      if (r == currentPiece || r < 0 || static_cast<std::size_t>(r) >= pieces.size()) continue;
+      if (r < 0 || static_cast<std::size_t>(r) >= pieces.size()) continue;
       PuzzlePiece& other = pieces[r];
       SceneNode* otherNode = other.transform.get();
       if (!otherNode) continue;
+      if (pile) pile->add(r, *otherNode);
+      if (r == currentPiece) continue;
       if (groupNode && otherNode->parent() == groupNode) continue;
       const Box3 ob = other.worldBounds();
       for (const Box3& mb : memberBoxes)
@@ -546,6 +638,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
     if (joined) {
       UpdateUngroupedPiecesList();
       state = PuzzleState::DropPiece;
+      pile.reset();
     }
 
     if (group) {
@@ -582,7 +675,12 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
   }
 
   // Checked for home and joins at table height first, then laid on top of the pile.
-  if (state == PuzzleState::DropPiece && !fullyIn3D && !changeOnlyRotation) bringToFront(grabbed);
+  if (state == PuzzleState::DropPiece && !fullyIn3D && !changeOnlyRotation) {
+    if (pile)
+      pile->layOnTop(dragOffsetZ);
+    else
+      bringToFront(grabbed);
+  }
 
   currentPiece = -1;
   currentObject = nullptr;
@@ -590,46 +688,12 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
 }
 
 void PuzzleController::bringToFront(PuzzlePiece& dropped) {
-  constexpr float kLayer = 0.001f;  // the depth between two pieces lying on each other, as scattered
   SceneNode* obj = PuzzlePieceGroup::GetGroupObjectIfPossible(dropped.transform.get());
   if (!obj) return;
-  // The loose objects (pieces and groups) other than the dropped one, each with its nearest piece depth.
-  std::vector<std::pair<SceneNode*, float>> others;
-  float ownNearest = obj->position().z;
-  bool ownSeen = false;
-  for (const std::int32_t id : movedPieces) {
-    SceneNode* n = pieces[id].transform.get();
-    if (!n) continue;
-    SceneNode* top = PuzzlePieceGroup::GetGroupObjectIfPossible(n);
-    const float z = n->position().z;
-    if (top == obj) {
-      ownNearest = ownSeen ? std::min(ownNearest, z) : z;
-      ownSeen = true;
-      continue;
-    }
-    auto it = std::find_if(others.begin(), others.end(), [top](const auto& e) { return e.first == top; });
-    if (it == others.end())
-      others.emplace_back(top, z);
-    else
-      it->second = std::min(it->second, z);
-  }
-  auto shift = [](SceneNode& n, float dz) {
-    Vec3 p = n.position();
-    p.z += dz;
-    n.setPosition(p);
-  };
-  float front = 0;
-  for (const auto& e : others) front = std::min(front, e.second);
-  float target = front - kLayer;
-  // The pile must stay behind a piece being held; when it has crept that far, it is laid out afresh, each
-  // object one layer in front of the one it lay on.
-  if (target < -0.5f * dragOffsetZ) {
-    std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (std::size_t k = 0; k < others.size(); ++k)
-      shift(*others[k].first, -kLayer * static_cast<float>(k + 1) - others[k].second);
-    target = -kLayer * static_cast<float>(others.size() + 1);
-  }
-  shift(*obj, target - ownNearest);
+  PileScan pile(node(), *obj, pieces.size(), movedPieces.size());
+  for (const std::int32_t id : movedPieces)
+    if (SceneNode* n = pieces[id].transform.get()) pile.add(id, *n);
+  pile.layOnTop(dragOffsetZ);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tess {
 namespace {
@@ -121,6 +122,78 @@ TEST_F(RenderTest, SpriteBoundsFollowAScaledParentAndASubRectangle) {
   expectNear(b.center, {12, 0, 0});
   expectNear(b.extents, {0.5f, 1, 0});
   EXPECT_TRUE(b.contains({12.5f, 1, 0}));  // a corner of the box
+}
+
+TEST_F(RenderTest, SpriteBoundsFollowEveryChangeAfterTheyWereAsked) {
+  // Asked once before each change: what was worked out for the last question must not be answered again.
+  SceneNode& table = scene().createNode("table");
+  SceneNode& parent = scene().createNode("parent", &table);
+  parent.setLocalPosition({10, 0, 0});
+  parent.setLocalScale({2, 2, 1});
+  SceneNode& n = scene().createNode("piece", &parent);
+  n.setLocalPosition({1, 0, 0});
+  auto& r = n.addComponent<SpriteRenderer>();
+  r.sprite = Sprite::create(TextureImage::create(256, 256), RectF{64, 64, 50, 100}, {0.5f, 0.5f}, 100);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec3 center, extents;
+  };
+  const Step steps[] = {
+      {"as made", [] {}, {12, 0, 0}, {0.5f, 1, 0}},
+      {"own place",
+       [&] {
+         n.setLocalPosition({2, 0, 0});
+       },
+       {14, 0, 0},
+       {0.5f, 1, 0}},
+      {"parent's place",
+       [&] {
+         parent.setLocalPosition({20, 0, 0});
+       },
+       {24, 0, 0},
+       {0.5f, 1, 0}},
+      {"grandparent's place",
+       [&] {
+         table.setLocalPosition({0, 5, 0});
+       },
+       {24, 5, 0},
+       {0.5f, 1, 0}},
+      {"parent's turn",
+       [&] {
+         parent.setLocalRotation(Quat::euler({0, 0, 90}));
+       },
+       {20, 9, 0},
+       {1, 0.5f, 0}},
+      {"rectangle changed in place", [&] { r.sprite->rect.width = 100; }, {20, 9, 0}, {1, 1, 0}},
+      {"pivot changed in place",
+       [&] {
+         r.sprite->pivot = {0, 0};
+       },
+       {19, 10, 0},
+       {1, 1, 0}},
+      {"pixels per unit changed in place", [&] { r.sprite->pixelsPerUnit = 50; }, {18, 11, 0}, {2, 2, 0}},
+      {"another sprite",
+       [&] {
+         r.sprite = Sprite::create(TextureImage::create(100, 100), {0.5f, 0.5f}, 100);
+       },
+       {20, 9, 0},
+       {1, 1, 0}},
+      {"moved out of the parent, keeping its place", [&] { n.setParent(nullptr, true); }, {20, 9, 0}, {1, 1, 0}},
+      {"the old parent moves without it",
+       [&] {
+         parent.setLocalPosition({0, 0, 0});
+       },
+       {20, 9, 0},
+       {1, 1, 0}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    const Box3 b = r.bounds();
+    expectNear(b.center, s.center);
+    expectNear(b.extents, s.extents);
+  }
 }
 
 TEST_F(RenderTest, OwnMaterialIsAPrivateCopyMadeOnFirstUse) {

@@ -2,6 +2,8 @@
 
 #include "core/MathUtil.h"
 
+#include <vector>
+
 namespace tess::test {
 namespace {
 
@@ -87,6 +89,35 @@ TEST_F(PuzzleInteractionTest, ALongGameKeepsThePileBehindTheHeldPiece) {
     ASSERT_GT(piece(id).position().z, -puzzle->dragOffsetZ) << i;
     ASSERT_LT(piece(id).position().z, piece(1 - id).position().z) << i;
   }
+}
+
+TEST_F(PuzzleInteractionTest, APileTooTallForItsLayersIsLaidOutThinnerAndOnlyOnce) {
+  // 1,200 loose pieces one layer apart reach past the room the pile has in front of the table.
+  const int count = 1200;
+  prepared(40, 30);
+  for (int id = 0; id < count; ++id)
+    place(id, {100 + 3 * static_cast<float>(id), 0, -0.001f * static_cast<float>(id + 1)});
+  const float room = 0.5f * puzzle->dragOffsetZ;
+  ASSERT_LT(piece(count - 1).position().z, -room);
+
+  EXPECT_EQ(dragAndDrop(center(0), center(0) + Vec3{0, 0.5f, 0}), PuzzleState::DropPiece);
+  // Laid out afresh within the room, in the same order, the dropped piece on top.
+  for (int id = 1; id < count; ++id) {
+    ASSERT_GT(piece(id).position().z, -room) << id;
+    ASSERT_LT(piece(id).position().z, id > 1 ? piece(id - 1).position().z : 0.0f) << id;
+    ASSERT_LT(piece(0).position().z, piece(id).position().z) << id;
+  }
+  std::vector<float> depths;
+  for (int id = 0; id < count; ++id) depths.push_back(piece(id).position().z);
+
+  // The next drop lays only the dropped piece on top: the others stay where they are.
+  EXPECT_EQ(dragAndDrop(center(5), center(5) + Vec3{0, 0.5f, 0}), PuzzleState::DropPiece);
+  for (int id = 0; id < count; ++id) {
+    if (id == 5) continue;
+    ASSERT_EQ(piece(id).position().z, depths[static_cast<std::size_t>(id)]) << id;
+    ASSERT_LT(piece(5).position().z, piece(id).position().z) << id;
+  }
+  EXPECT_GT(piece(5).position().z, -room);
 }
 
 TEST_F(PuzzleInteractionTest, AHiddenPieceCannotBePickedUp) {
