@@ -170,22 +170,27 @@ __attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgb
 // 0..1 (the tests go through every pair of row blends), so the clamp before the store has nothing to do.
 inline bool isHalvingTap(const Tap& t, int k) { return t.i0 == 2 * k - 1 && t.i1 == 2 * k && t.w == 0.5f; }
 
-// Texels 2x − 1 … 2x + 2 of a row (the taps of target pixels x and x + 1) as [x's left | x + 1's left]
-// and [x's right | x + 1's right].
-__attribute__((target("avx2"))) inline void halvingTaps(const Rgba8* line, int x, __m256& left, __m256& right) {
-  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x - 1));
-  const __m128i ordered = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 1, 2, 0));
+// The four pairs of taps of target pixels x … x + 3 in a row (texels 2x − 1 … 2x + 6, loaded at once),
+// spread into channel lanes: left and right taps of pixels x and x + 2, then of x + 1 and x + 3.
+__attribute__((target("avx2"))) inline void halvingTaps(const Rgba8* line, int x, __m256 taps[4]) {
+  const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * x - 1));
   const __m256 k = _mm256_set1_ps(kByteToFloat);
-  left = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ordered)), k);
-  right = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(ordered, ordered))), k);
+  constexpr char z = -128;  // a zero byte
+  // Per 128-bit lane, texel t's four bytes to four channel words.
+  const __m256i spread[4] = {
+      _mm256_setr_epi8(0, z, z, z, 1, z, z, z, 2, z, z, z, 3, z, z, z, 0, z, z, z, 1, z, z, z, 2, z, z, z, 3, z, z, z),
+      _mm256_setr_epi8(4, z, z, z, 5, z, z, z, 6, z, z, z, 7, z, z, z, 4, z, z, z, 5, z, z, z, 6, z, z, z, 7, z, z, z),
+      _mm256_setr_epi8(8, z, z, z, 9, z, z, z, 10, z, z, z, 11, z, z, z, 8, z, z, z, 9, z, z, z, 10, z, z, z, 11, z, z,
+                       z),
+      _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z, 12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z,
+                       z, z),
+  };
+  for (int t = 0; t < 4; ++t) taps[t] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spread[t])), k);
 }
 
-// Target pixels x and x + 1, as eight channel words before packing.
-__attribute__((target("avx2"))) inline __m256i halvedPair(const Rgba8* lower, const Rgba8* upper, int x) {
+// Target pixels x and x + 2 from their taps, as eight channel words before packing.
+__attribute__((target("avx2"))) inline __m256i halvedPair(__m256 c00, __m256 c10, __m256 c01, __m256 c11) {
   const __m256 half = _mm256_set1_ps(0.5f);
-  __m256 c00, c10, c01, c11;
-  halvingTaps(lower, x, c00, c10);
-  halvingTaps(upper, x, c01, c11);
   const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), half));
   const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), half));
   const __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), half));
@@ -196,13 +201,14 @@ __attribute__((target("avx2"))) inline __m256i halvedPair(const Rgba8* lower, co
 // being halving ones (first ≥ 1).
 __attribute__((target("avx2"))) void halveRowWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, int first,
                                                   int n, Rgba8* out) {
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int j = 0;
   for (; j + 4 <= n; j += 4) {
-    // Packing interleaves the two pairs per 128-bit lane: pixels x, x + 2 | x + 1, x + 3; reordered.
-    const __m256i words =
-        _mm256_packs_epi32(halvedPair(lower, upper, first + j), halvedPair(lower, upper, first + j + 2));
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    __m256 l[4], u[4];
+    halvingTaps(lower, first + j, l);
+    halvingTaps(upper, first + j, u);
+    // Pixels x, x + 2 and x + 1, x + 3: packed, each 128-bit lane holds two neighbours twice over.
+    const __m256i words = _mm256_packs_epi32(halvedPair(l[0], l[1], u[0], u[1]), halvedPair(l[2], l[3], u[2], u[3]));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
   }
   for (; j < n; ++j) out[j] = samplePixel(lower, upper, columns[first + j], 0.5f);
