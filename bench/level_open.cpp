@@ -37,3 +37,5 @@ void BM_OpenLevel(benchmark::State& state) {
 BENCHMARK(BM_OpenLevel)->Arg(1)->Arg(50)->Arg(120)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -618,7 +618,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
     // The same pass measures the pile for laying the piece on top of it (a second pass over a large
     // table costs as much again); a join moves pieces, and then the pile is measured afresh.
     SceneNode* dropped = PuzzlePieceGroup::GetGroupObjectIfPossible(grabbed.transform.get());
-    if (dropped) pile.emplace(node(), *dropped, pieces.size(), movedPieces.size());
+    if (dropped && !fullyIn3D && !changeOnlyRotation) pile.emplace(node(), *dropped, pieces.size(), movedPieces.size());
     for (const std::int32_t r : movedPieces) {
       if (r < 0 || static_cast<std::size_t>(r) >= pieces.size()) continue;
       PuzzlePiece& other = pieces[r];
