@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -72,6 +73,21 @@ void BM_PickUpAndDrop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PickUpAndDrop)->Arg(35)->Arg(100);
+
+/// The drop of the same pick-up and drop alone, timed around the release.
+void BM_Drop(benchmark::State& state) {
+  Scattered s(static_cast<int>(state.range(0)));
+  const Vec3 away{1000, 1000, 0};
+  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
+  s.puzzle->ProcessPuzzle(away, false, 0);
+  for (auto _ : state) {
+    s.puzzle->ProcessPuzzle(away, true, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle(away, false, 0));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+BENCHMARK(BM_Drop)->Arg(35)->Arg(100)->UseManualTime();
 
 void BM_SaveProgress(benchmark::State& state) {
   Scattered s(static_cast<int>(state.range(0)));
