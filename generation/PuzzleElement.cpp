@@ -1,17 +1,23 @@
 #include "generation/PuzzleElement.h"
 
+#include "generation/PieceMemory.h"
+
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tess {
 
 /// A mask and where its rows are not fully covered.
 struct PuzzleElement::MaskCache::Mask {
-  std::vector<float> values;
+  std::shared_ptr<float> storage;  ///< `width` × `height` values, row by row from the bottom
+  const float* values = nullptr;
   int width = 0;
   int height = 0;
 
@@ -34,7 +40,7 @@ struct PuzzleElement::MaskCache::Mask {
     rows.resize(static_cast<std::size_t>(height));
     const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
     for (int r = 0; r < height; ++r) {
-      const float* m = values.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+      const float* m = values + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
       // Most rows of the square equal the row below; they share its runs.
       if (r > 0 && std::memcmp(m, m - width, static_cast<std::size_t>(width) * sizeof(float)) == 0) {
         rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r) - 1];
@@ -102,15 +108,48 @@ int maskKey(int top, int left, int bottom, int right) {
 
 }  // namespace
 
+std::shared_ptr<float> PuzzleElement::MaskCache::room(std::size_t _floats, std::size_t _all) {
+  if (!block_) {
+    // Where bytes never written cost nothing, the block holds any cut's masks; elsewhere each mask is
+    // made on its own.
+    if (!PieceMemory::mapped()) return nullptr;
+    blockFloats_ = _all;
+    block_ = PieceMemory::obtain(blockFloats_ * sizeof(float));
+    if (!block_) blockFloats_ = 0;
+  }
+  if (usedFloats_ + _floats > blockFloats_) return nullptr;
+  float* at = static_cast<float*>(block_.get()) + usedFloats_;
+  usedFloats_ += (_floats + 15) / 16 * 16;  // each mask on a 64-byte boundary
+  return std::shared_ptr<float>(block_, at);
+}
+
+std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::newMask(int baseSize, const TextureImage& subElement,
+                                                                       const PixelArray& topPixels,
+                                                                       const PixelArray& leftPixels, MaskCache* cache) {
+  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, nullptr);
+  auto m = std::make_shared<MaskCache::Mask>();
+  m->width = maskWidth;
+  m->height = maskHeight;
+  const std::size_t count = static_cast<std::size_t>(maskWidth) * static_cast<std::size_t>(maskHeight);
+  // All 81 side combinations together: a mask is B wide, plus the knob depth for a left and for a right
+  // knob, so the nine left-right pairs add up to 9 B + 6 depths across, and the same holds downwards.
+  const std::size_t across = 9 * static_cast<std::size_t>(baseSize) + 6 * static_cast<std::size_t>(subElement.height());
+  if (cache) m->storage = cache->room(count, across * across + 81 * 16);
+  if (!m->storage) {
+    auto own = std::make_shared<std::vector<float>>(count);
+    float* first = own->data();
+    m->storage = std::shared_ptr<float>(std::move(own), first);
+  }
+  m->values = m->storage.get();
+  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, m->storage.get());
+  return m;
+}
+
 PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t _bottom, std::int32_t _right,
                              std::int32_t _baseSize, const TextureImage& _subElement, const PixelArray& _topPixels,
                              const PixelArray& _leftPixels)
     : top(_top), left(_left), bottom(_bottom), right(_right) {
-  auto m = std::make_shared<MaskCache::Mask>();
-  build(_baseSize, _subElement.width(), _subElement.height(), _topPixels, _leftPixels, &m->values);
-  m->width = maskWidth;
-  m->height = maskHeight;
-  mask = std::move(m);
+  mask = newMask(_baseSize, _subElement, _topPixels, _leftPixels, nullptr);
 }
 
 PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t _bottom, std::int32_t _right,
@@ -125,17 +164,14 @@ PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t
     mask = shared;
     return;
   }
-  auto m = std::make_shared<MaskCache::Mask>();
-  build(_baseSize, _subElement.width(), _subElement.height(), _topPixels, _leftPixels, &m->values);
-  m->width = maskWidth;
-  m->height = maskHeight;
-  shared = m;
-  mask = std::move(m);
+  std::shared_ptr<const MaskCache::Mask> made = newMask(_baseSize, _subElement, _topPixels, _leftPixels, &_masks);
+  shared = made;
+  mask = std::move(made);
 }
 
 // Sets the sizes and margins and, when `out` is given, builds the mask into it.
 void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, const PixelArray& leftPixels,
-                          std::vector<float>* out) {
+                          float* out) {
   assert(top >= -1 && top <= 1 && left >= -1 && left <= 1 && bottom >= -1 && bottom <= 1 && right >= -1 && right <= 1 &&
          "a side is a knob (1), a hole (-1) or flat (0)");
   // A knob or hole outside the cell would be cut beyond the mask: refused as the generation's failure.
@@ -171,8 +207,8 @@ void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, co
   const int oy = truncated(pixelOffset.y);
   const int c0 = (B - kw) / 2;
   const int mw = maskWidth, mh = maskHeight;
-  std::vector<float>& m = *out;
-  m.assign(static_cast<std::size_t>(mw) * static_cast<std::size_t>(mh), 0.0f);
+  float* const m = out;
+  std::fill(m, m + static_cast<std::size_t>(mw) * static_cast<std::size_t>(mh), 0.0f);
 
   for (int row = mh - 1 - oy; row >= mh - B - oy; --row)
     for (int column = ox; column < ox + B; ++column) m[static_cast<std::size_t>(row) * mw + column] = 1.0f;
@@ -184,7 +220,7 @@ void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, co
   if (right != 0) FillMask(mw - kh, squareBottom + c0, mw, squareBottom + c0 + kw, mw, m, leftPixels, -right, right);
 }
 
-void PuzzleElement::FillMask(int _x, int _y, int _width, int _height, int _rowWidth, std::vector<float>& _mask,
+void PuzzleElement::FillMask(int _x, int _y, int _width, int _height, int _rowWidth, float* _mask,
                              const PixelArray& _fill, int invertion, int _negative) {
   long long k = invertion >= 0 ? 0 : static_cast<long long>(_fill.size()) - 1;
   for (int row = _y; row < _height; ++row) {
@@ -203,7 +239,7 @@ void PuzzleElement::FillMask(int _x, int _y, int _width, int _height, int _rowWi
 void PuzzleElement::ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) const {
   const int w = _result.width(), h = _result.height();
   assert(_sourcePixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const std::vector<float>& m = mask->values;
+  const float* m = mask->values;
   for (int i = 0; i < h; ++i) {
     const int row = static_cast<int>(static_cast<long long>(i) * maskHeight / h);
     for (int j = 0; j < w; ++j) {
@@ -235,9 +271,19 @@ PuzzleElement::Block PuzzleElement::BlockOn(const PictureUnits& _units, int _x, 
 
 TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x,
                                          int _y) const {
-  assert(_picture.width() == _units.width && _picture.height() == _units.height);
   const Block b = BlockOn(_units, _x, _y);
   if (b.width < 1 || b.height < 1) return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height) * sizeof(Rgba8);
+  // Not cleared first: the cut writes every pixel once.
+  std::shared_ptr<Rgba8> pixels(static_cast<Rgba8*>(::operator new(bytes)), [](Rgba8* p) { ::operator delete(p); });
+  return CutFromPicture(_picture, _units, _x, _y, std::move(pixels));
+}
+
+TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y,
+                                         std::shared_ptr<Rgba8> _pixels) const {
+  assert(_picture.width() == _units.width && _picture.height() == _units.height);
+  const Block b = BlockOn(_units, _x, _y);
+  if (b.width < 1 || b.height < 1 || !_pixels) return nullptr;
   const int w = b.width, h = b.height;
   const int unitLeft = _x * _units.baseSize - truncated(pixelOffset.x);
   const int unitTop = _y * _units.baseSize - truncated(pixelOffset.y);
@@ -285,10 +331,8 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
 
   mask->findRuns();
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
-  // Grown row by row and handed to the texture as it is: the piece's memory is written once, never cleared
-  // first.
-  std::vector<Rgba8> pixels;
-  pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // The piece's memory is written once, row by row, never cleared first.
+  Rgba8* const pixels = _pixels.get();
   for (int i = 0; i < h; ++i) {
     const int pictureRow = b.y + i;
     const std::size_t r = static_cast<std::size_t>(maskRow[i]);
@@ -296,8 +340,8 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
     // alpha wherever the coverage is 1: the row is copied whole, then uncovered runs lose their alpha and
     // only the soft edges need the float product.
     const Rgba8* src = _picture.data() + static_cast<std::size_t>(pictureRow) * pictureWidth + b.x;
-    pixels.insert(pixels.end(), src, src + w);
-    Rgba8* dst = pixels.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
+    Rgba8* dst = pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
+    std::memcpy(static_cast<void*>(dst), src, static_cast<std::size_t>(w) * sizeof(Rgba8));
     const MaskCache::Mask::RowRuns& row = mask->rows[r];
     for (std::size_t n = 0; n < row.count; ++n) {
       const MaskCache::Mask::Run& run = mask->runs[row.first + n];
@@ -316,7 +360,7 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
       }
     }
   }
-  return std::make_shared<TextureImage>(w, h, std::move(pixels));
+  return std::make_shared<TextureImage>(w, h, std::move(_pixels));
 }
 
 void PuzzleElement::PrepareCut() const {
@@ -328,6 +372,9 @@ float PuzzleElement::maskAt(int _column, int _row) const {
   return mask->values[static_cast<std::size_t>(_row) * static_cast<std::size_t>(maskWidth) + _column];
 }
 
-const std::vector<float>& PuzzleElement::maskValues() const { return mask->values; }
+std::vector<float> PuzzleElement::maskValues() const {
+  return std::vector<float>(
+      mask->values, mask->values + static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height));
+}
 
 }  // namespace tess

@@ -62,7 +62,14 @@ class PuzzleElement {
    private:
     friend class PuzzleElement;
     struct Mask;
+    /// Room for `_floats` mask values in the cache's one block, which the returned pointer shares; the
+    /// block is taken at the first call, `_all` values large (the masks of every side combination).
+    /// Null when the block is full or could not be had.
+    std::shared_ptr<float> room(std::size_t _floats, std::size_t _all);
+
     std::map<int, std::shared_ptr<const Mask>> masks_;
+    std::shared_ptr<void> block_;
+    std::size_t blockFloats_ = 0, usedFloats_ = 0;
   };
 
   /// Builds the mask. `_subElement` is the knob image (only its size is read), `_topPixels` its pixels
@@ -103,19 +110,26 @@ class PuzzleElement {
   /// The piece image of that block straight from the 8-bit picture: each pixel's alpha times the mask
   /// value of the pixel's own units, colours unchanged. Null when the block holds no pixel.
   TexturePtr CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y) const;
+  /// The same, written into `_pixels` (at least the block's width × height of them), which the texture
+  /// then shares.
+  TexturePtr CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y,
+                            std::shared_ptr<Rgba8> _pixels) const;
   /// Readies the shared mask for cutting (done by the first cut otherwise). After it, cuts of elements
   /// that share masks only read them, so several threads may cut at once.
   void PrepareCut() const;
 
   /// Coverage at mask column `_column`, row `_row` (row 0 at the bottom).
   float maskAt(int _column, int _row) const;
-  const std::vector<float>& maskValues() const;
+  /// A copy of all coverage values, row by row from the bottom.
+  std::vector<float> maskValues() const;
 
  private:
   void build(int baseSize, int knobWidth, int knobHeight, const PixelArray& topPixels, const PixelArray& leftPixels,
-             std::vector<float>* out);
-  static void FillMask(int _x, int _y, int _width, int _height, int _rowWidth, std::vector<float>& _mask,
-                       const PixelArray& _fill, int invertion, int _negative);
+             float* out);
+  std::shared_ptr<MaskCache::Mask> newMask(int baseSize, const TextureImage& subElement, const PixelArray& topPixels,
+                                           const PixelArray& leftPixels, MaskCache* cache);
+  static void FillMask(int _x, int _y, int _width, int _height, int _rowWidth, float* _mask, const PixelArray& _fill,
+                       int invertion, int _negative);
 
   std::shared_ptr<const MaskCache::Mask> mask;
 };

@@ -1,5 +1,7 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 
+#include "generation/PieceMemory.h"
+#include "generation/ThreadShares.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -12,12 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,8 +72,10 @@ void logFailure(Log& log, const char* what) { log.warning(std::string("SOMETHING
 
 PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _image) {
   // A picture given now supersedes one still on its way, which would otherwise be cut later into a
-  // second puzzle that nobody removes.
+  // second puzzle that nobody removes; it also ends a cut still under way.
   if (!cuttingFetched && attached()) stopAllTasks();
+  ++generation;
+  cutState.reset();
   Log& log = engine().log();
   try {
     if (imageScale != 1 && _image) _image = scaled(*_image, imageScale);
@@ -102,14 +106,33 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   puzzleGrid.clear();
   puzzleGrid.shrink_to_fit();  // the old grid's masks and pieces go now, not at the end of this one
 
+  const bool overFrames = cutAcrossFrames && attached();
   try {
-    GeneratePuzzlePieces(cols, rows, subElement, elementBaseSize, image);
+    if (overFrames)
+      BuildElements(cols, rows, subElement, elementBaseSize, image);
+    else
+      GeneratePuzzlePieces(cols, rows, subElement, elementBaseSize, image);
+  } catch (const std::exception& e) {
+    cutState.reset();
+    logFailure(log, e.what());
+    return nullptr;
+  }
+  if (overFrames)
+    startTask(CutAcrossFrames(generation));  // its first share is cut now: a small puzzle is done at once
+  else
+    FinishPuzzle();
+  return puzzle.get();
+}
+
+void PuzzleGenerator_Runtime::FinishPuzzle() {
+  cutState.reset();
+  try {
     SceneNode& root = CreateSceneObjects();
     PuzzleController& controller = root.addComponent<PuzzleController>();
     puzzle = Ref<PuzzleController>(&controller);
     controller.Prepare();
   } catch (const std::exception& e) {
-    logFailure(log, e.what());
+    logFailure(engine().log(), e.what());
   }
 
   if (PuzzleController* p = puzzle.get()) {
@@ -117,19 +140,57 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
     p->allowedRotation = allowedRotation;
     p->randomizeRotation = randomizeRotation;
   }
-  return puzzle.get();
+}
+
+float PuzzleGenerator_Runtime::cutProgress() const {
+  if (!cutState || puzzleGrid.empty()) return 1;
+  return static_cast<float>(cutState->next) / static_cast<float>(puzzleGrid.size());
+}
+
+FrameTask PuzzleGenerator_Runtime::CutAcrossFrames(std::uint64_t _generation) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto budget = std::chrono::duration<double>(cutFrameBudget > 0 ? cutFrameBudget : 0);
+  while (cutState && cutState->next < puzzleGrid.size()) {
+    const SteadyClock::time_point start = SteadyClock::now();
+    // At least one piece a frame, however small the budget.
+    do {
+      const std::size_t i = cutState->next;
+      try {
+        CutPiece(i);
+      } catch (const std::exception& e) {
+        KeepGridUpTo(i);
+        cutState.reset();
+        logFailure(engine().log(), e.what());
+        co_return;
+      }
+      cutState->next = i + 1;
+    } while (cutState->next < puzzleGrid.size() && SteadyClock::now() - start < budget);
+    if (cutState->next < puzzleGrid.size()) {
+      co_await NextFrame{};
+      // A newer generation has replaced this grid (its call stops this task too; this is only a guard).
+      if (generation != _generation) co_return;
+    }
+  }
+  if (!cutState) co_return;
+  FinishPuzzle();
 }
 
 Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int32_t _rows,
                                                    const TexturePtr& _subElement, std::int32_t _elementBaseSize,
                                                    const TexturePtr& _image) {
-  if (!_image) throw std::runtime_error("There is no picture to cut");
+  BuildElements(_cols, _rows, _subElement, _elementBaseSize, _image);
   const float W = static_cast<float>(_image->width());
   const float H = static_cast<float>(_image->height());
   const float rx = W / static_cast<float>(_cols) / static_cast<float>(elementBaseSize);
   const float ry = H / static_cast<float>(_rows) / static_cast<float>(_elementBaseSize);
-  const Vec2 ratio{rx, ry};
+  CutPieces();
+  cutState.reset();
+  return Vec2{rx, ry};
+}
 
+void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
+                                            std::int32_t _elementBaseSize, const TexturePtr& _image) {
+  if (!_image) throw std::runtime_error("There is no picture to cut");
   const int kw = _subElement->width(), kh = _subElement->height();
   const PixelArray topPixels = _subElement->getPixels();
   const PixelArray leftPixels = TextureUtility::Rotate90(topPixels, kw, kh, false);
@@ -154,26 +215,55 @@ Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(std::int32_t _cols, std::int3
       puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement, topPixels, leftPixels, masks);
     }
   }
-  CutPieces(*_image, units);
-  return ratio;
+
+  // All pieces' pixels in one block, each piece's rows starting on a 64-byte boundary. A piece whose block
+  // holds no pixel takes no room: its cut fails before it writes.
+  constexpr std::size_t kAlign = 64 / sizeof(Rgba8);
+  CutState state{_image, units, nullptr, std::vector<std::size_t>(puzzleGrid.size()), 0};
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < puzzleGrid.size(); ++i) {
+    const PuzzleElement& e = puzzleGrid[i];
+    e.PrepareCut();
+    const Block b = e.BlockOn(units, static_cast<int>(i % static_cast<std::size_t>(_cols)),
+                              static_cast<int>(i / static_cast<std::size_t>(_cols)));
+    state.offsets[i] = total;
+    if (b.width > 0 && b.height > 0)
+      total += (static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height) + kAlign - 1) / kAlign * kAlign;
+  }
+  state.memory = PieceMemory::obtainPixels(total);
+  if (!state.memory) throw std::runtime_error("There is not enough memory for the pieces of this puzzle");
+  cutState = std::move(state);
 }
 
-void PuzzleGenerator_Runtime::CutPieces(const TextureImage& _image, const PictureUnits& _units) {
+void PuzzleGenerator_Runtime::CutPiece(std::size_t _index) {
+  const CutState& c = *cutState;
+  PuzzleElement& element = puzzleGrid[_index];
+  const int x = static_cast<int>(_index % static_cast<std::size_t>(c.units.cols));
+  const int y = static_cast<int>(_index / static_cast<std::size_t>(c.units.cols));
+  element.texture = ExtractFromImage(*c.picture, element, x, y, c.units,
+                                     std::shared_ptr<Rgba8>(c.memory, c.memory.get() + c.offsets[_index]));
+  element.pivot = PivotOf(element.BlockOn(c.units, x, y), x, y, c.units);
+}
+
+void PuzzleGenerator_Runtime::KeepGridUpTo(std::size_t _failed) {
+  // As a cut in grid order leaves it: the grid up to the failed piece, which has no texture.
+  puzzleGrid.erase(puzzleGrid.begin() + static_cast<std::ptrdiff_t>(_failed) + 1, puzzleGrid.end());
+  puzzleGrid[_failed].texture = nullptr;
+  puzzleGrid[_failed].pivot = {};
+}
+
+void PuzzleGenerator_Runtime::CutPieces() {
   const std::size_t count = puzzleGrid.size();
-  for (const PuzzleElement& e : puzzleGrid) e.PrepareCut();
-  // Each piece reads only the picture and its own (now read-only) mask and writes only its own element, so
-  // the pieces are cut on several threads, each taking every n-th piece. A failed piece is remembered and
-  // reported after all threads are done: the first one in grid order, as a cut on one thread reports it.
+  // Each piece reads only the picture and its own (now read-only) mask and writes only its own element and
+  // its own stretch of the pixel block, so the pieces are cut on several threads, each taking every n-th
+  // piece. A failed piece is remembered and reported after all threads are done: the first one in grid
+  // order, as a cut on one thread reports it.
   std::vector<std::exception_ptr> failures(count);
   std::atomic<std::size_t> firstFailure{count};
   const auto cutEvery = [&](std::size_t first, std::size_t step) {
     for (std::size_t i = first; i < count && i < firstFailure.load(std::memory_order_relaxed); i += step) {
-      PuzzleElement& element = puzzleGrid[i];
-      const int x = static_cast<int>(i % static_cast<std::size_t>(_units.cols));
-      const int y = static_cast<int>(i / static_cast<std::size_t>(_units.cols));
       try {
-        element.texture = ExtractFromImage(_image, element, x, y, _units);
-        element.pivot = PivotOf(element.BlockOn(_units, x, y), x, y, _units);
+        CutPiece(i);
       } catch (...) {
         failures[i] = std::current_exception();
         std::size_t seen = firstFailure.load();
@@ -190,25 +280,12 @@ void PuzzleGenerator_Runtime::CutPieces(const TextureImage& _image, const Pictur
   threads = cuttingThreads > 0 ? static_cast<std::size_t>(cuttingThreads)
                                : std::min<std::size_t>(kMaxThreads, std::thread::hardware_concurrency());
   threads = std::max<std::size_t>(1, std::min(threads, count / kPiecesPerThread));
-  std::vector<std::thread> helpers;
-  try {
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(cutEvery, t, threads);
-  } catch (const std::system_error&) {
-    // No more threads to be had: this thread also cuts the shares of those that did not start.
-  }
-  for (std::size_t t = 0; t < threads; ++t)
-    if (t == 0 || t > helpers.size()) cutEvery(t, threads);
-  for (std::thread& h : helpers) h.join();
-#else
-  cutEvery(0, threads);
 #endif
+  ThreadShares::run(threads, cutEvery);
 
   const std::size_t failed = firstFailure.load();
   if (failed == count) return;
-  // As a cut on one thread leaves it: the grid up to the failed piece, which has no texture.
-  puzzleGrid.erase(puzzleGrid.begin() + static_cast<std::ptrdiff_t>(failed) + 1, puzzleGrid.end());
-  puzzleGrid[failed].texture = nullptr;
-  puzzleGrid[failed].pivot = {};
+  KeepGridUpTo(failed);
   std::rethrow_exception(failures[failed]);
 }
 
@@ -227,7 +304,8 @@ Vec2 PuzzleGenerator_Runtime::PivotOf(const Block& _block, int _x, int _y, const
 }
 
 TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement,
-                                                     std::int32_t _x, std::int32_t _y, const PictureUnits& _units) {
+                                                     std::int32_t _x, std::int32_t _y, const PictureUnits& _units,
+                                                     std::shared_ptr<Rgba8> _pixels) {
   const Block b = _puzzlElement.BlockOn(_units, _x, _y);
   const std::string where = "piece_" + std::to_string(_x) + "x" + std::to_string(_y);
   if (b.width < 1 || b.height < 1)
@@ -236,7 +314,7 @@ TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image,
   if (b.x < 0 || b.y < 0 || b.x + b.width > _image.width() || b.y + b.height > _image.height())
     throw std::runtime_error("The block of " + where + " lies outside the picture");
 
-  TexturePtr texture = _puzzlElement.CutFromPicture(_image, _units, _x, _y);
+  TexturePtr texture = _puzzlElement.CutFromPicture(_image, _units, _x, _y, std::move(_pixels));
   if (!texture) throw std::runtime_error("No texture could be made for " + where);
   texture->wrapMode = WrapMode::Clamp;
   return texture;

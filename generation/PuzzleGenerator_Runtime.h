@@ -12,6 +12,8 @@
 #include "puzzle/PuzzleController.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,16 @@ class SceneNode;
 /// Cuts any picture into a grid of interlocking pieces while the game runs and builds the puzzle's
 /// object tree: a root named "Puzzle_<picture>_<cols>x<rows>" with one child per piece ("piece_<x>x<y>",
 /// row by row from the top left, optionally with a "_Shadow" child), carrying a prepared
-/// `PuzzleController`. The whole cut runs within one call.
+/// `PuzzleController`. The whole cut runs within one call, on several threads where there are any; with
+/// `cutAcrossFrames` the pieces are cut a share per frame instead and the puzzle appears when all are.
 class PuzzleGenerator_Runtime : public Component {
  public:
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr bool kSingleThreaded = true;  ///< the build has no threads to cut on
+#else
+  static constexpr bool kSingleThreaded = false;
+#endif
+
   TexturePtr subElement;  ///< knob of a top side, pointing up, alpha = coverage; bottom row meets the piece
   MaterialPtr material;   ///< given to every piece when set
   std::int32_t cols = 2;  ///< clamped to 2..35 when generating, and stored back
@@ -41,6 +50,12 @@ class PuzzleGenerator_Runtime : public Component {
   /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
   /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
   std::int32_t cuttingThreads = 0;
+  /// Cut the pieces over several frames, at most `cutFrameBudget` seconds of cutting per frame (and at least
+  /// one piece), so that the game keeps drawing frames while a large puzzle is cut where one thread is all
+  /// there is. `CreatePuzzleFromImage` then returns the puzzle only when it fits in the first frame's share;
+  /// otherwise `puzzle` is set once the last piece is cut. On by default in builds without threads.
+  bool cutAcrossFrames = kSingleThreaded;
+  float cutFrameBudget = 0.010f;
   /// The last generated puzzle; empty from the start of a generation until its controller exists.
   Ref<PuzzleController> puzzle;
 
@@ -56,6 +71,10 @@ class PuzzleGenerator_Runtime : public Component {
   void CreateFromExternalImage(const std::string& imagePath);
   /// The picture that was (or is being) cut, after scaling.
   TexturePtr GetSourceImage() const { return image; }
+  /// Whether pieces are being cut over frames right now.
+  bool cutting() const { return cutState.has_value(); }
+  /// How far the cut has come: the share of the pieces cut, 0 to 1; 1 when no cut is under way.
+  float cutProgress() const;
 
   /// The piece elements of the last generation, row by row from the top row.
   const std::vector<PuzzleElement>& grid() const { return puzzleGrid; }
@@ -72,15 +91,33 @@ class PuzzleGenerator_Runtime : public Component {
   FrameTask LoadTextureFromWeb();
   Vec2 GeneratePuzzlePieces(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
                             std::int32_t _elementBaseSize, const TexturePtr& _image);
-  void CutPieces(const TextureImage& _image, const PictureUnits& _units);
+  void BuildElements(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
+                     std::int32_t _elementBaseSize, const TexturePtr& _image);
+  void CutPieces();
+  void CutPiece(std::size_t _index);
+  void KeepGridUpTo(std::size_t _failed);
   TexturePtr ExtractFromImage(const TextureImage& _image, const PuzzleElement& _puzzlElement, std::int32_t _x,
-                              std::int32_t _y, const PictureUnits& _units);
+                              std::int32_t _y, const PictureUnits& _units, std::shared_ptr<Rgba8> _pixels);
   SceneNode& CreateSceneObjects();
+  void FinishPuzzle();
+  FrameTask CutAcrossFrames(std::uint64_t _generation);
+
+  /// The pieces being cut: the picture, how its units lie, and where each piece's pixels go in the one
+  /// block they share.
+  struct CutState {
+    TexturePtr picture;
+    PictureUnits units;
+    std::shared_ptr<Rgba8> memory;
+    std::vector<std::size_t> offsets;  ///< first pixel of each piece in `memory`
+    std::size_t next = 0;              ///< pieces cut so far, in grid order (over frames)
+  };
 
   std::string path;
   TexturePtr image;
   std::vector<PuzzleElement> puzzleGrid;
   bool cuttingFetched = false;  ///< the download task is cutting the picture it fetched
+  std::optional<CutState> cutState;
+  std::uint64_t generation = 0;  ///< counts generations, so that a cut over frames knows when it is superseded
 };
 
 }  // namespace tess

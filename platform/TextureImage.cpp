@@ -4,6 +4,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace tess {
 
@@ -16,29 +18,98 @@ std::shared_ptr<TextureImage> TextureImage::create(int width, int height) {
   return std::make_shared<TextureImage>(width, height);
 }
 
+namespace {
+
+std::size_t areaOf(int width, int height) {
+  return static_cast<std::size_t>(width > 0 ? width : 1) * static_cast<std::size_t>(height > 0 ? height : 1);
+}
+
+/// The vector's pixels behind a plain pointer, the vector kept alive beside them.
+std::shared_ptr<Rgba8> holding(std::vector<Rgba8>&& pixels) {
+  auto kept = std::make_shared<std::vector<Rgba8>>(std::move(pixels));
+  Rgba8* first = kept->data();
+  return std::shared_ptr<Rgba8>(std::move(kept), first);
+}
+
+}  // namespace
+
 TextureImage::TextureImage(int width, int height)
-    : width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width > 0 ? width : 1) * static_cast<std::size_t>(height > 0 ? height : 1)) {
+    : width_(width < 1 ? 1 : width),
+      height_(height < 1 ? 1 : height),
+      pixels_(holding(std::vector<Rgba8>(areaOf(width, height)))),
+      count_(areaOf(width, height)) {
   assert(width >= 1 && height >= 1 && "a texture is at least 1 x 1");
-  if (width_ < 1) width_ = 1;
-  if (height_ < 1) height_ = 1;
 }
 
 TextureImage::TextureImage(int width, int height, std::vector<Rgba8>&& pixels)
-    : width_(width < 1 ? 1 : width), height_(height < 1 ? 1 : height), pixels_(std::move(pixels)) {
+    : width_(width < 1 ? 1 : width), height_(height < 1 ? 1 : height), count_(areaOf(width, height)) {
   assert(width >= 1 && height >= 1 && "a texture is at least 1 x 1");
-  assert(pixels_.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  assert(pixels.size() == count_);
+  pixels.resize(count_);
+  pixels_ = holding(std::move(pixels));
+}
+
+TextureImage::TextureImage(int width, int height, std::shared_ptr<Rgba8> pixels)
+    : width_(width < 1 ? 1 : width),
+      height_(height < 1 ? 1 : height),
+      pixels_(std::move(pixels)),
+      count_(areaOf(width, height)) {
+  assert(width >= 1 && height >= 1 && "a texture is at least 1 x 1");
+  assert(pixels_ && "shared pixels are given");
+  if (!pixels_) pixels_ = holding(std::vector<Rgba8>(count_));
+}
+
+TextureImage::TextureImage(const TextureImage& other)
+    : name(other.name),
+      wrapMode(other.wrapMode),
+      filterMode(other.filterMode),
+      hostData(other.hostData),
+      width_(other.width_),
+      height_(other.height_),
+      pixels_(holding(other.pixels32())),
+      count_(other.count_),
+      version_(other.version_) {}
+
+TextureImage& TextureImage::operator=(const TextureImage& other) {
+  if (this != &other) *this = TextureImage(other);
+  return *this;
+}
+
+TextureImage::TextureImage(TextureImage&& other) noexcept
+    : name(std::move(other.name)),
+      wrapMode(other.wrapMode),
+      filterMode(other.filterMode),
+      hostData(std::move(other.hostData)),
+      width_(std::exchange(other.width_, 1)),
+      height_(std::exchange(other.height_, 1)),
+      pixels_(std::move(other.pixels_)),
+      count_(std::exchange(other.count_, 0)),
+      version_(other.version_) {}
+
+TextureImage& TextureImage::operator=(TextureImage&& other) noexcept {
+  if (this == &other) return *this;
+  name = std::move(other.name);
+  wrapMode = other.wrapMode;
+  filterMode = other.filterMode;
+  hostData = std::move(other.hostData);
+  width_ = std::exchange(other.width_, 1);
+  height_ = std::exchange(other.height_, 1);
+  pixels_ = std::move(other.pixels_);
+  count_ = std::exchange(other.count_, 0);
+  version_ = other.version_;
+  return *this;
 }
 
 void TextureImage::setPixels32(const std::vector<Rgba8>& pixels) {
-  assert(pixels.size() == pixels_.size());
-  if (pixels.size() == pixels_.size()) pixels_ = pixels;
+  assert(pixels.size() == count_);
+  if (pixels.size() == count_ && count_ > 0)
+    std::memcpy(static_cast<void*>(data()), pixels.data(), count_ * sizeof(Rgba8));
 }
 
 PixelArray TextureImage::getPixels() const {
-  PixelArray out(pixels_.size());
-  for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = toRgba(pixels_[i]);
+  PixelArray out(count_);
+  const Rgba8* in = data();
+  for (std::size_t i = 0; i < count_; ++i) out[i] = toRgba(in[i]);
   return out;
 }
 
@@ -46,7 +117,7 @@ PixelArray TextureImage::getPixels(int x, int y, int bw, int bh) const {
   assert(x >= 0 && y >= 0 && bw >= 0 && bh >= 0 && x + bw <= width_ && y + bh <= height_);
   PixelArray out(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
   for (int j = 0; j < bh; ++j) {
-    const Rgba8* row = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+    const Rgba8* row = data() + static_cast<std::size_t>(y + j) * width_ + x;
     Rgba* dst = out.data() + static_cast<std::size_t>(j) * bw;
     for (int i = 0; i < bw; ++i) dst[i] = toRgba(row[i]);
   }
@@ -54,15 +125,16 @@ PixelArray TextureImage::getPixels(int x, int y, int bw, int bh) const {
 }
 
 void TextureImage::setPixels(const PixelArray& pixels) {
-  assert(pixels.size() == pixels_.size());
-  const std::size_t n = pixels.size() < pixels_.size() ? pixels.size() : pixels_.size();
-  for (std::size_t i = 0; i < n; ++i) pixels_[i] = toRgba8(pixels[i]);
+  assert(pixels.size() == count_);
+  const std::size_t n = pixels.size() < count_ ? pixels.size() : count_;
+  Rgba8* out = data();
+  for (std::size_t i = 0; i < n; ++i) out[i] = toRgba8(pixels[i]);
 }
 
 void TextureImage::setPixels(int x, int y, int bw, int bh, const Rgba* pixels) {
   assert(x >= 0 && y >= 0 && x + bw <= width_ && y + bh <= height_);
   for (int j = 0; j < bh; ++j) {
-    Rgba8* row = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+    Rgba8* row = data() + static_cast<std::size_t>(y + j) * width_ + x;
     const Rgba* src = pixels + static_cast<std::size_t>(j) * bw;
     for (int i = 0; i < bw; ++i) row[i] = toRgba8(src[i]);
   }
@@ -78,12 +150,12 @@ int TextureImage::wrapIndex(int i, int size) const {
 
 Rgba TextureImage::getPixel(int x, int y) const {
   const int cx = wrapIndex(x, width_), cy = wrapIndex(y, height_);
-  return toRgba(pixels_[static_cast<std::size_t>(cy) * width_ + cx]);
+  return toRgba(data()[static_cast<std::size_t>(cy) * width_ + cx]);
 }
 
 void TextureImage::setPixel(int x, int y, Rgba color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<std::size_t>(y) * width_ + x] = toRgba8(color);
+  data()[static_cast<std::size_t>(y) * width_ + x] = toRgba8(color);
 }
 
 Rgba TextureImage::getPixelBilinear(float u, float v) const {

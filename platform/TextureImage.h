@@ -23,19 +23,29 @@ class TextureImage {
   TextureImage(int width, int height);  ///< width and height must be at least 1
   /// Takes over `pixels` (width × height of them, bottom row first) without filling the picture first.
   TextureImage(int width, int height, std::vector<Rgba8>&& pixels);
+  /// Keeps and uses `pixels` (width × height of them, bottom row first, already filled) as they are: many
+  /// textures may live in one shared stretch of memory, each through its own aliasing pointer.
+  TextureImage(int width, int height, std::shared_ptr<Rgba8> pixels);
+  /// A copy has pixels of its own.
+  TextureImage(const TextureImage& other);
+  TextureImage& operator=(const TextureImage& other);
+  TextureImage(TextureImage&& other) noexcept;
+  TextureImage& operator=(TextureImage&& other) noexcept;
+  ~TextureImage() = default;
 
   int width() const { return width_; }
   int height() const { return height_; }
-  std::size_t pixelCount() const { return pixels_.size(); }
+  std::size_t pixelCount() const { return count_; }
 
   std::string name;  ///< empty for textures made while the game runs
   WrapMode wrapMode = WrapMode::Clamp;
   FilterMode filterMode = FilterMode::Bilinear;
 
   // 8-bit access. Pixel (x, y) is data()[y * width() + x].
-  const Rgba8* data() const { return pixels_.data(); }
-  Rgba8* data() { return pixels_.data(); }
-  const std::vector<Rgba8>& pixels32() const { return pixels_; }
+  const Rgba8* data() const { return pixels_.get(); }
+  Rgba8* data() { return pixels_.get(); }
+  /// A copy of all pixels.
+  std::vector<Rgba8> pixels32() const { return std::vector<Rgba8>(data(), data() + count_); }
   void setPixels32(const std::vector<Rgba8>& pixels);  ///< size must be width × height
 
   // Float access.
@@ -73,7 +83,8 @@ class TextureImage {
   int wrapIndex(int i, int size) const;
 
   int width_ = 1, height_ = 1;
-  std::vector<Rgba8> pixels_;
+  std::shared_ptr<Rgba8> pixels_;
+  std::size_t count_ = 0;
   std::uint64_t version_ = 1;
 };
 

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -32,6 +35,16 @@ class Generator : public ::testing::Test {
     return out;
   }
   const PuzzleElement& at(int x, int y) { return gen.grid()[static_cast<std::size_t>(y * gen.cols + x)]; }
+  /// Starts a cut over frames with no time for cutting, one piece a frame, and steps `frames` frames.
+  void startCutOverFrames(int cols, int rows, const TexturePtr& picture, int frames) {
+    gen.cols = cols;
+    gen.rows = rows;
+    gen.cutAcrossFrames = true;
+    gen.cutFrameBudget = 0;
+    ASSERT_EQ(gen.CreatePuzzleFromImage(picture), nullptr);
+    host.step(frames);
+    ASSERT_TRUE(gen.cutting());
+  }
 };
 
 /// The knob directions the generator draws after seeding with `seed`.
@@ -40,6 +53,14 @@ std::vector<int> draws(int seed, int n) {
   r.seed(seed);
   std::vector<int> out;
   for (int i = 0; i < n; ++i) out.push_back(2 * r.range(-1, 1) + 1);
+  return out;
+}
+
+/// The names of a node and all below it, depth first.
+std::vector<std::string> treeNames(const SceneNode& node) {
+  std::vector<std::string> out{node.name()};
+  for (std::size_t i = 0; i < node.childCount(); ++i)
+    for (std::string& n : treeNames(*node.child(i))) out.push_back(std::move(n));
   return out;
 }
 
@@ -352,6 +373,122 @@ TEST_F(Generator, CutOnSeveralThreadsGivesTheOneThreadPieces) {
   }
   EXPECT_EQ(failures[0], failures[1]);
   EXPECT_NE(failures[0].find("piece_"), std::string::npos);
+}
+
+TEST_F(Generator, ACutOverFramesGivesTheOneCallPuzzle) {
+  gen.cols = 12;
+  gen.rows = 9;
+  gen.useShadows = true;
+  gen.allowedDistance = 0.5f;
+  const TexturePtr picture = test::randomPicture(1021, 777, "p", 4, true);
+  host.setMillisecond(77);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  const std::vector<PuzzleElement> whole = gen.grid();
+  const std::vector<std::string> names = treeNames(gen.puzzle->node());
+  gen.puzzle->node().destroy();
+  host.step();
+
+  // No time at all for cutting: one piece a frame, the first one within the call.
+  gen.cutAcrossFrames = true;
+  gen.cutFrameBudget = 0;
+  host.setMillisecond(77);
+  EXPECT_EQ(gen.CreatePuzzleFromImage(picture), nullptr);
+  EXPECT_TRUE(gen.cutting());
+  EXPECT_TRUE(puzzleRoots().empty());
+  std::vector<float> seen{gen.cutProgress()};
+  while (!gen.puzzle && seen.size() < 500) {
+    host.step();
+    seen.push_back(gen.cutProgress());
+  }
+  ASSERT_TRUE(gen.puzzle);
+  EXPECT_FALSE(gen.cutting());
+  ASSERT_EQ(seen.size(), whole.size());
+  EXPECT_FLOAT_EQ(seen.front(), 1.0f / static_cast<float>(whole.size()));
+  for (std::size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << "frame " << i;
+  EXPECT_EQ(seen.back(), 1.0f);
+
+  ASSERT_EQ(puzzleRoots().size(), 1u);
+  EXPECT_EQ(treeNames(gen.puzzle->node()), names);
+  EXPECT_EQ(gen.puzzle->pieces.size(), whole.size());
+  EXPECT_EQ(gen.puzzle->allowedDistance, 0.5f);
+  ASSERT_EQ(gen.grid().size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i));
+    ASSERT_EQ(gen.grid()[i].texture->pixels32(), whole[i].texture->pixels32());
+    EXPECT_EQ(gen.grid()[i].pivot.x, whole[i].pivot.x);
+    EXPECT_EQ(gen.grid()[i].pivot.y, whole[i].pivot.y);
+  }
+
+  // A puzzle that fits in one frame's share is complete when the call returns.
+  gen.cutFrameBudget = 60;
+  gen.cols = 3;
+  gen.rows = 2;
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  EXPECT_FALSE(gen.cutting());
+  EXPECT_EQ(gen.cutProgress(), 1.0f);
+}
+
+TEST_F(Generator, ACutOverFramesEndsCleanlyWhenSuperseded) {
+  startCutOverFrames(10, 10, test::randomPicture(900, 900, "first", 1, true), 5);
+  const float halfway = gen.cutProgress();
+  EXPECT_GT(halfway, 0.0f);
+  EXPECT_LT(halfway, 1.0f);
+
+  // Another picture in the middle of the cut: the first one's pieces are never finished into a puzzle.
+  gen.cutAcrossFrames = false;
+  PuzzleController* second = gen.CreatePuzzleFromImage(test::randomPicture(500, 500, "second", 2, true));
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(gen.cutting());
+  host.step(200);
+  ASSERT_EQ(puzzleRoots().size(), 1u);
+  EXPECT_EQ(puzzleRoots()[0]->name(), "Puzzle_second_10x10");
+  EXPECT_EQ(gen.puzzle.get(), second);
+  EXPECT_EQ(host.engine().taskCount(), 0u);
+
+  // A failing piece ends the cut with the one-call cut's warning and no puzzle.
+  gen.cutAcrossFrames = true;
+  host.log().clear();
+  gen.cols = 35;
+  gen.rows = 35;
+  EXPECT_EQ(gen.CreatePuzzleFromImage(test::randomPicture(10, 10, "tiny", 3, true)), nullptr);
+  host.step(3);
+  EXPECT_FALSE(gen.cutting());
+  EXPECT_FALSE(gen.puzzle);
+  EXPECT_TRUE(host.log().containsPart(LogLevel::Warning, "SOMETHING WENT WRONG! \n"));
+  EXPECT_TRUE(host.log().containsPart(LogLevel::Warning, "piece_"));
+  EXPECT_EQ(host.engine().taskCount(), 0u);
+}
+
+TEST_F(Generator, ASceneChangeDuringACutOverFramesStopsIt) {
+  host.engine().registerScene("Elsewhere", [](Scene& s) { s.createNode("Nothing"); });
+  startCutOverFrames(20, 20, test::randomPicture(1000, 1000, "p", 5, true), 3);
+  std::weak_ptr<TextureImage> piece = gen.grid()[0].texture;
+  host.engine().loadScene("Elsewhere");
+  host.step(3);  // the switch happens at the end of the frame; the cut's task goes with the old scene
+  ASSERT_NE(host.scene().find("Nothing"), nullptr);
+  EXPECT_EQ(host.engine().taskCount(), 0u);
+  EXPECT_TRUE(piece.expired()) << "the half-cut pieces went with the scene";
+  EXPECT_TRUE(puzzleRoots().empty());
+}
+
+TEST_F(Generator, PiecesKeepTheirPixelsAfterTheirPuzzleGoes) {
+  // The pieces share one block of memory, which the next cut may reuse once every piece has let go.
+  gen.cols = 6;
+  gen.rows = 5;
+  ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(700, 600, "p", 6, true)), nullptr);
+  std::vector<std::pair<const Rgba8*, const Rgba8*>> spans;
+  for (const PuzzleElement& e : gen.grid())
+    spans.emplace_back(e.texture->data(), e.texture->data() + e.texture->pixelCount());
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first) << "pieces overlap";
+
+  const TexturePtr kept = gen.grid()[7].texture;
+  const std::vector<Rgba8> pixels = kept->pixels32();
+  gen.puzzle->node().destroy();
+  host.step();
+  for (int again = 0; again < 2; ++again)
+    ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(700, 600, "q", 7 + again, true)), nullptr);
+  EXPECT_EQ(kept->pixels32(), pixels);
 }
 
 TEST_F(Generator, PiecesPutBackTogetherGiveThePicture) {

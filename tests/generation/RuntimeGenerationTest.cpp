@@ -3,11 +3,13 @@
 #include "FrontEndKit.h"
 #include "GenerationKit.h"
 #include "gameplay/GameController.h"
+#include "generation/CutProgressBar.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ImageCodec.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "platform/services/NetRequestService.h"
@@ -153,6 +155,62 @@ TEST_F(FrontEnd, APictureHeldInTheSceneIsPlayableWhenTheCallReturns) {
     host.scene().forEachNode([&](SceneNode& n) { backgrounds += n.name() == "sea_background" ? 1 : 0; });
     EXPECT_EQ(backgrounds, 1);
   }
+}
+
+TEST_F(FrontEnd, APuzzleCutOverFramesShowsItsProgressAndStartsWhenDone) {
+  SceneNode& panel = host.scene().createNode("Cut Panel");
+  UIRect& fill = host.scene().createNode("Cut Fill", &panel).addComponent<UIRect>();
+  CutProgressBar& bar = host.scene().createNode("Cut Progress").addComponent<CutProgressBar>();
+  bar.generator = Ref<PuzzleGenerator_Runtime>(&gen);
+  bar.panel = Ref<SceneNode>(&panel);
+  bar.fill = Ref<UIRect>(&fill);
+  host.step();
+  EXPECT_FALSE(panel.activeSelf()) << "hidden while nothing is cut";
+
+  // A game of this puzzle was saved before; the level keeps old saves.
+  PrefsStore& prefs = host.engine().prefs();
+  prefs.setString("Puzzle_sea_12x9", "3|");
+  prefs.setString("Puzzle_sea_12x9_Positions", "1/-8/0/0/0|");
+  front.clearOldSaves = false;
+  front.image = test::randomPicture(1200, 900, "sea", 4, true);
+  gen.cols = 12;
+  gen.rows = 9;
+  gen.cutAcrossFrames = true;
+  gen.cutFrameBudget = 0;
+  front.GeneratePuzzle();
+  EXPECT_FALSE(game.enabled());
+  EXPECT_FALSE(game.puzzle);
+
+  float last = 0;
+  int frames = 0;
+  while (!gen.puzzle && frames < 500) {
+    host.step();
+    ++frames;
+    if (!gen.cutting()) break;
+    EXPECT_TRUE(panel.activeSelf());
+    EXPECT_EQ(fill.anchorMax.x, gen.cutProgress());
+    EXPECT_GT(fill.anchorMax.x, last);
+    last = fill.anchorMax.x;
+    if (frames == 20) {
+      // Leaving or pausing the level saves and loads the game: with no puzzle yet there is nothing to do,
+      // and the saved game stays as it was.
+      game.Save();
+      game.Load();
+      EXPECT_EQ(prefs.getString("Puzzle_sea_12x9"), "3|");
+      EXPECT_EQ(prefs.getString("Puzzle_sea_12x9_Positions"), "1/-8/0/0/0|");
+      EXPECT_FALSE(prefs.hasKey("Puzzle_sea_12x9_hints"));
+    }
+  }
+  ASSERT_TRUE(gen.puzzle);
+  EXPECT_GT(frames, 20);
+  host.step();
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_TRUE(game.enabled());
+  EXPECT_EQ(game.puzzle.get(), gen.puzzle.get());
+  EXPECT_EQ(game.puzzle->pieces.size(), 108u);
+  int puzzles = 0;
+  for (const SceneNode* r : roots("Puzzle_")) puzzles += r->name() == "Puzzle_sea_12x9" ? 1 : 0;
+  EXPECT_EQ(puzzles, 1);
 }
 
 TEST_F(FrontEnd, AFetchedPictureIsScaledTwiceAndHandedOver) {

@@ -1,0 +1,158 @@
+#include "generation/PieceMemory.h"
+
+#include "generation/ThreadShares.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+
+#include <thread>
+#define TESS_PIECE_MEMORY_MAPPED 1
+#endif
+
+namespace tess {
+
+namespace {
+
+struct Region {
+  void* base = nullptr;
+  std::size_t bytes = 0;
+};
+
+#ifdef TESS_PIECE_MEMORY_MAPPED
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+/// Touches every page of a fresh block on several threads at once. The system clears each page at its
+/// first write; the cut's threads all begin at the start of the block and would wait for each page in
+/// turn, while this clears them side by side. Small blocks are not worth the threads.
+void faultIn(unsigned char* start, std::size_t size) {
+  constexpr std::size_t kSmallPage = 4096;
+  constexpr std::size_t kWorthThreads = std::size_t{8} << 20;
+  const std::size_t threads =
+      size < kWorthThreads ? 1 : std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 1) return;  // the cut touches the pages as it writes them
+  // Thread t takes the large pages t, t + n, …, writing to each small page in them: one fault each where
+  // the system gives large pages, one per small page where it does not.
+  const auto touch = [start, size](std::size_t first, std::size_t step) {
+    for (std::size_t page = first * kLargePage; page < size; page += step * kLargePage)
+      for (std::size_t at = page; at < page + kLargePage && at < size; at += kSmallPage)
+        *reinterpret_cast<volatile unsigned char*>(start + at) = 0;
+  };
+  ThreadShares::run(threads, touch);
+}
+
+Region take(std::size_t bytes) {
+  const std::size_t size = roundUp(bytes, kLargePage);
+  // One large page more than needed, so that the block can begin on a large-page boundary; the rest is
+  // given back at once.
+  void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return {};
+  const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = roundUp(at, kLargePage);
+  const std::size_t head = start - at;
+  if (head > 0) munmap(mapped, head);
+  if (kLargePage - head > 0) munmap(reinterpret_cast<void*>(start + size), kLargePage - head);
+  // Only advice: without large pages the block works the same, with small ones.
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  faultIn(reinterpret_cast<unsigned char*>(start), size);
+  return {reinterpret_cast<void*>(start), size};
+}
+
+void giveBack(Region r) {
+  if (r.base) munmap(r.base, r.bytes);
+}
+#else
+constexpr std::size_t kAlignment = 64;
+
+Region take(std::size_t bytes) {
+  void* p = ::operator new (bytes, std::align_val_t{kAlignment}, std::nothrow);
+  return p ? Region{p, bytes} : Region{};
+}
+
+void giveBack(Region r) {
+  if (r.base) ::operator delete (r.base, std::align_val_t{kAlignment});
+}
+#endif
+
+struct Spare {
+  std::mutex lock;
+  std::array<Region, 2> kept;  ///< a cut's two blocks: its pieces' pixels and its masks
+};
+
+// Never destroyed: pieces may outlive every static object of the program.
+Spare& spare() {
+  static Spare* s = new Spare;
+  return *s;
+}
+
+void release(Region r) {
+  Spare& s = spare();
+  Region dropped = r;
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    Region& smaller = s.kept[0].bytes <= s.kept[1].bytes ? s.kept[0] : s.kept[1];
+    if (r.bytes >= smaller.bytes) dropped = std::exchange(smaller, r);
+  }
+  giveBack(dropped);
+}
+
+}  // namespace
+
+std::shared_ptr<void> PieceMemory::obtain(std::size_t _bytes) {
+  const std::size_t bytes = _bytes > 0 ? _bytes : 1;
+  Region r;
+  {
+    Spare& s = spare();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    Region* best = nullptr;
+    for (Region& k : s.kept)
+      if (k.bytes >= bytes && (!best || k.bytes < best->bytes)) best = &k;
+    if (best) r = std::exchange(*best, Region{});
+  }
+  if (!r.base) r = take(bytes);
+  if (!r.base) return nullptr;
+  try {
+    return std::shared_ptr<void>(r.base, [r](void*) { release(r); });
+  } catch (const std::bad_alloc&) {
+    giveBack(r);
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Rgba8> PieceMemory::obtainPixels(std::size_t _pixels) {
+  return std::static_pointer_cast<Rgba8>(obtain(_pixels * sizeof(Rgba8)));
+}
+
+bool PieceMemory::mapped() {
+#ifdef TESS_PIECE_MEMORY_MAPPED
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::size_t PieceMemory::spareBytes() {
+  Spare& s = spare();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  return s.kept[0].bytes + s.kept[1].bytes;
+}
+
+void PieceMemory::releaseSpare() {
+  Spare& s = spare();
+  std::array<Region, 2> dropped;
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    dropped = std::exchange(s.kept, std::array<Region, 2>{});
+  }
+  for (const Region& r : dropped) giveBack(r);
+}
+
+}  // namespace tess

@@ -1,0 +1,25 @@
+#include "generation/ThreadShares.h"
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tess {
+
+void ThreadShares::run(std::size_t _shares, const std::function<void(std::size_t, std::size_t)>& _work) {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < _shares; ++t) helpers.emplace_back(_work, t, _shares);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this thread also runs the shares of those that did not start.
+  }
+  for (std::size_t t = 0; t < _shares; ++t)
+    if (t == 0 || t > helpers.size()) _work(t, _shares);
+  for (std::thread& h : helpers) h.join();
+#else
+  for (std::size_t t = 0; t < _shares; ++t) _work(t, _shares);
+#endif
+}
+
+}  // namespace tess

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace tess {
+
+/// Work split into shares that run side by side: share t of n takes the items t, t + n, t + 2n, …
+class ThreadShares {
+ public:
+  /// Runs `_work(t, _shares)` for every share t below `_shares`, each on a thread of its own; the calling
+  /// thread runs share 0, and the shares of any threads that could not be started. Returns when all are
+  /// done. A build without threads runs them all on the calling thread, one after the other.
+  static void run(std::size_t _shares, const std::function<void(std::size_t, std::size_t)>& _work);
+};
+
+}  // namespace tess
