@@ -1,6 +1,7 @@
 #include "generation/PuzzleElement.h"
 
 #include "generation/PieceMemory.h"
+#include "generation/ThreadShares.h"
 
 #include <algorithm>
 #include <array>
@@ -123,10 +124,11 @@ std::shared_ptr<float> PuzzleElement::MaskCache::room(std::size_t _floats, std::
   return std::shared_ptr<float>(block_, at);
 }
 
-std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::newMask(int baseSize, const TextureImage& subElement,
-                                                                       const PixelArray& topPixels,
-                                                                       const PixelArray& leftPixels, MaskCache* cache) {
-  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, nullptr);
+std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::roomForMask(int baseSize, const TextureImage& subElement,
+                                                                           const PixelArray& topPixels,
+                                                                           const PixelArray& leftPixels,
+                                                                           MaskCache* cache) {
+  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, nullptr);  // the sizes only
   auto m = std::make_shared<MaskCache::Mask>();
   m->width = maskWidth;
   m->height = maskHeight;
@@ -141,8 +143,44 @@ std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::newMask(int baseS
     m->storage = std::shared_ptr<float>(std::move(own), first);
   }
   m->values = m->storage.get();
+  return m;
+}
+
+std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::newMask(int baseSize, const TextureImage& subElement,
+                                                                       const PixelArray& topPixels,
+                                                                       const PixelArray& leftPixels, MaskCache* cache) {
+  std::shared_ptr<MaskCache::Mask> m = roomForMask(baseSize, subElement, topPixels, leftPixels, cache);
   build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, m->storage.get());
   return m;
+}
+
+void PuzzleElement::PrepareMasks(const std::vector<Sides>& _sides, std::int32_t _baseSize,
+                                 const TextureImage& _subElement, const PixelArray& _topPixels,
+                                 const PixelArray& _leftPixels, MaskCache& _masks, std::size_t _threads) {
+  // The room for each new mask is taken here, in order; the values are built side by side.
+  std::vector<PuzzleElement> builders;
+  std::vector<std::shared_ptr<MaskCache::Mask>> made;
+  builders.reserve(81);  // sides are −1, 0 or 1: 81 combinations at most
+  made.reserve(81);
+  for (const Sides& sides : _sides) {
+    std::shared_ptr<const MaskCache::Mask>& slot =
+        _masks.masks_[maskKey(sides.top, sides.left, sides.bottom, sides.right)];
+    if (slot) continue;
+    builders.push_back(PuzzleElement(sides));
+    std::shared_ptr<MaskCache::Mask> m =
+        builders.back().roomForMask(_baseSize, _subElement, _topPixels, _leftPixels, &_masks);
+    made.push_back(m);
+    slot = std::move(m);
+  }
+  const int kw = _subElement.width(), kh = _subElement.height();
+  constexpr std::size_t kMasksPerThread = 4;  // a small grid's few masks are not worth a thread
+  ThreadShares::run(std::max<std::size_t>(1, std::min(_threads, made.size() / kMasksPerThread)),
+                    [&](std::size_t first, std::size_t step) {
+                      for (std::size_t i = first; i < made.size(); i += step) {
+                        builders[i].build(_baseSize, kw, kh, _topPixels, _leftPixels, made[i]->storage.get());
+                        made[i]->findRuns();
+                      }
+                    });
 }
 
 PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t _bottom, std::int32_t _right,

@@ -72,6 +72,17 @@ class PuzzleElement {
     std::size_t blockFloats_ = 0, usedFloats_ = 0;
   };
 
+  /// The four sides of one cell.
+  struct Sides {
+    std::int32_t top = 0, left = 0, bottom = 0, right = 0;
+  };
+  /// Builds into `_masks` the masks of every side combination in `_sides` that it does not hold yet, on up
+  /// to `_threads` threads at once, each ready for cutting; elements made with `_masks` afterwards only
+  /// share them. Arguments as for the constructor.
+  static void PrepareMasks(const std::vector<Sides>& _sides, std::int32_t _baseSize, const TextureImage& _subElement,
+                           const PixelArray& _topPixels, const PixelArray& _leftPixels, MaskCache& _masks,
+                           std::size_t _threads);
+
   /// Builds the mask. `_subElement` is the knob image (only its size is read), `_topPixels` its pixels
   /// (knob of a top side, pointing up) and `_leftPixels` the same turned a quarter turn counter-clockwise.
   /// Sides must be −1, 0 or 1 and `_baseSize` at least the knob's width.
@@ -128,6 +139,12 @@ class PuzzleElement {
              float* out);
   std::shared_ptr<MaskCache::Mask> newMask(int baseSize, const TextureImage& subElement, const PixelArray& topPixels,
                                            const PixelArray& leftPixels, MaskCache* cache);
+  /// Sizes, margins and room for the mask of these sides, its values not yet built.
+  std::shared_ptr<MaskCache::Mask> roomForMask(int baseSize, const TextureImage& subElement,
+                                               const PixelArray& topPixels, const PixelArray& leftPixels,
+                                               MaskCache* cache);
+  explicit PuzzleElement(const Sides& _sides)
+      : top(_sides.top), left(_sides.left), bottom(_sides.bottom), right(_sides.right) {}
   static void FillMask(int _x, int _y, int _width, int _height, int _rowWidth, float* _mask, const PixelArray& _fill,
                        int invertion, int _negative);
 

@@ -203,18 +203,24 @@ void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _ro
   // and the neighbour's hole meet on the same pixels and add up to full cover.
   const PictureUnits units{_image->width(), _image->height(), _cols, _rows, _elementBaseSize};
 
-  puzzleGrid.reserve(static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows));
+  const std::size_t cells = static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows);
+  std::vector<PuzzleElement::Sides> sides(cells);
   for (std::int32_t y = 0; y < _rows; ++y) {
     for (std::int32_t x = 0; x < _cols; ++x) {
       const std::size_t here = static_cast<std::size_t>(y) * _cols + x;
-      const std::int32_t top = y == 0 ? 0 : -puzzleGrid[here - static_cast<std::size_t>(_cols)].bottom;
-      const std::int32_t left = x == 0 ? 0 : -puzzleGrid[here - 1].right;
-      const std::int32_t bottom = y == _rows - 1 ? 0 : knobDirection();
-      const std::int32_t right = x == _cols - 1 ? 0 : knobDirection();
-
-      puzzleGrid.emplace_back(top, left, bottom, right, _elementBaseSize, *_subElement, topPixels, leftPixels, masks);
+      PuzzleElement::Sides& s = sides[here];
+      s.top = y == 0 ? 0 : -sides[here - static_cast<std::size_t>(_cols)].bottom;
+      s.left = x == 0 ? 0 : -sides[here - 1].right;
+      s.bottom = y == _rows - 1 ? 0 : knobDirection();
+      s.right = x == _cols - 1 ? 0 : knobDirection();
     }
   }
+  // The few different masks first, side by side; the elements then only share them.
+  PuzzleElement::PrepareMasks(sides, _elementBaseSize, *_subElement, topPixels, leftPixels, masks, cutThreads());
+  puzzleGrid.reserve(cells);
+  for (const PuzzleElement::Sides& s : sides)
+    puzzleGrid.emplace_back(s.top, s.left, s.bottom, s.right, _elementBaseSize, *_subElement, topPixels, leftPixels,
+                            masks);
 
   // All pieces' pixels in one block, each piece's rows starting on a 64-byte boundary. A piece whose block
   // holds no pixel takes no room: its cut fails before it writes.
@@ -252,6 +258,13 @@ void PuzzleGenerator_Runtime::KeepGridUpTo(std::size_t _failed) {
   puzzleGrid[_failed].pivot = {};
 }
 
+std::size_t PuzzleGenerator_Runtime::cutThreads() const {
+  if (kSingleThreaded || cutAcrossFrames) return 1;
+  constexpr std::size_t kMaxThreads = 8;
+  if (cuttingThreads > 0) return static_cast<std::size_t>(cuttingThreads);
+  return std::max<std::size_t>(1, std::min<std::size_t>(kMaxThreads, std::thread::hardware_concurrency()));
+}
+
 void PuzzleGenerator_Runtime::CutPieces() {
   const std::size_t count = puzzleGrid.size();
   // Each piece reads only the picture and its own (now read-only) mask and writes only its own element and
@@ -273,15 +286,8 @@ void PuzzleGenerator_Runtime::CutPieces() {
     }
   };
 
-  std::size_t threads = 1;
-#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-  constexpr std::size_t kMaxThreads = 8;
   constexpr std::size_t kPiecesPerThread = 16;  // below this, starting a thread costs more than it saves
-  threads = cuttingThreads > 0 ? static_cast<std::size_t>(cuttingThreads)
-                               : std::min<std::size_t>(kMaxThreads, std::thread::hardware_concurrency());
-  threads = std::max<std::size_t>(1, std::min(threads, count / kPiecesPerThread));
-#endif
-  ThreadShares::run(threads, cutEvery);
+  ThreadShares::run(std::max<std::size_t>(1, std::min(cutThreads(), count / kPiecesPerThread)), cutEvery);
 
   const std::size_t failed = firstFailure.load();
   if (failed == count) return;

@@ -93,6 +93,7 @@ class PuzzleGenerator_Runtime : public Component {
                             std::int32_t _elementBaseSize, const TexturePtr& _image);
   void BuildElements(std::int32_t _cols, std::int32_t _rows, const TexturePtr& _subElement,
                      std::int32_t _elementBaseSize, const TexturePtr& _image);
+  std::size_t cutThreads() const;
   void CutPieces();
   void CutPiece(std::size_t _index);
   void KeepGridUpTo(std::size_t _failed);
