@@ -2,9 +2,11 @@
 // done plainly with float pixel blocks and one mask per piece.
 //
 // Run on one core (taskset -c N). peak_MiB is the heap in use at the worst moment of one generation, the picture
-// included; budget_MiB is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
+// included (the generator's blocks of pieces and masks, mapped beside the heap, counted as mapped_MiB);
+// budget_MiB is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
 
 #include "generation/GenerationKit.h"
+#include "generation/PieceMemory.h"
 #include "generation/PuzzleElement.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/hosts/headless/HeadlessHost.h"
@@ -94,6 +96,10 @@ long long textureBytes(const std::vector<PuzzleElement>& grid) {
 }
 
 void report(benchmark::State& state, long long peak, long long pictureBytes, long long piecesBytes) {
+  // The generator's pieces and masks live in blocks mapped beside the heap: their bytes, still in use after
+  // the generation, are added to the heap's peak.
+  state.counters["mapped_MiB"] = static_cast<double>(PieceMemory::bytesInUse()) / kMiB;
+  peak += static_cast<long long>(PieceMemory::bytesInUse());
   state.counters["peak_MiB"] = static_cast<double>(peak) / kMiB;
   state.counters["picture_MiB"] = static_cast<double>(pictureBytes) / kMiB;
   state.counters["pieces_MiB"] = static_cast<double>(piecesBytes) / kMiB;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -82,6 +83,8 @@ void giveBack(Region r) {
 }
 #endif
 
+std::atomic<std::size_t> gInUse{0};
+
 struct Spare {
   std::mutex lock;
   std::array<Region, 2> kept;  ///< a cut's two blocks: its pieces' pixels and its masks
@@ -94,6 +97,7 @@ Spare& spare() {
 }
 
 void release(Region r) {
+  gInUse -= r.bytes;
   Spare& s = spare();
   Region dropped = r;
   {
@@ -120,7 +124,9 @@ std::shared_ptr<void> PieceMemory::obtain(std::size_t _bytes) {
   if (!r.base) r = take(bytes);
   if (!r.base) return nullptr;
   try {
-    return std::shared_ptr<void>(r.base, [r](void*) { release(r); });
+    std::shared_ptr<void> block(r.base, [r](void*) { release(r); });
+    gInUse += r.bytes;
+    return block;
   } catch (const std::bad_alloc&) {
     giveBack(r);
     return nullptr;
@@ -138,6 +144,8 @@ bool PieceMemory::mapped() {
   return false;
 #endif
 }
+
+std::size_t PieceMemory::bytesInUse() { return gInUse.load(); }
 
 std::size_t PieceMemory::spareBytes() {
   Spare& s = spare();

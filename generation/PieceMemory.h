@@ -22,6 +22,8 @@ class PieceMemory {
   static std::shared_ptr<Rgba8> obtainPixels(std::size_t _pixels);
   /// Whether blocks are mapped from the system, so that bytes never written cost nothing.
   static bool mapped();
+  /// Bytes of the blocks given out and not yet let go (the kept ones not counted).
+  static std::size_t bytesInUse();
   /// Bytes of the blocks kept for the next cut; 0 when none is kept.
   static std::size_t spareBytes();
   /// Gives the kept blocks back to the system.

@@ -13,9 +13,11 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 TEST(PieceMemory, TheLastTwoBlocksLetGoServeTheNextCuts) {
   PieceMemory::releaseSpare();
+  const std::size_t inUse = PieceMemory::bytesInUse();
   std::shared_ptr<void> pixels = PieceMemory::obtain(12 * kMiB);
   std::shared_ptr<void> masks = PieceMemory::obtain(3 * kMiB);
   ASSERT_TRUE(pixels && masks);
+  EXPECT_GE(PieceMemory::bytesInUse(), inUse + 15 * kMiB);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pixels.get()) % 64, 0u);
   // Every byte is usable.
   std::memset(pixels.get(), 7, 12 * kMiB);
@@ -26,6 +28,7 @@ TEST(PieceMemory, TheLastTwoBlocksLetGoServeTheNextCuts) {
 
   pixels.reset();
   masks.reset();
+  EXPECT_EQ(PieceMemory::bytesInUse(), inUse);
   EXPECT_GE(PieceMemory::spareBytes(), 15 * kMiB);
   // Each request takes the smallest kept block that holds it.
   std::shared_ptr<void> small = PieceMemory::obtain(2 * kMiB);
