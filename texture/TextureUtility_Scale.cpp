@@ -47,15 +47,6 @@ inline Tap bilinearTap(float t, int size, WrapMode mode) {
 
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-// One target pixel of the lookup from its two source rows.
-inline Rgba8 samplePixel(const Rgba8* lower, const Rgba8* upper, const Tap& col, float ty) {
-  const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
-  const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
-  const F4 bottom = c00 + (c10 - c00) * col.w;
-  const F4 top = c01 + (c11 - c01) * col.w;
-  return store(bottom + (top - bottom) * ty);
-}
-
 // --- Scale's two passes, as kernels over a row ---
 
 // Bottom or top blend of the bilinear lookup for one source row at every target column.
@@ -73,6 +64,15 @@ void blendColumnsBaseline(const F4* bottom, const F4* top, float ty, int n, Rgba
 }
 
 #ifdef TESS_WIDE_KERNELS
+
+// One target pixel of the lookup from its two source rows.
+inline Rgba8 samplePixel(const Rgba8* lower, const Rgba8* upper, const Tap& col, float ty) {
+  const F4 c00 = load(lower[col.i0]), c10 = load(lower[col.i1]);
+  const F4 c01 = load(upper[col.i0]), c11 = load(upper[col.i1]);
+  const F4 bottom = c00 + (c10 - c00) * col.w;
+  const F4 top = c01 + (c11 - c01) * col.w;
+  return store(bottom + (top - bottom) * ty);
+}
 
 // The same kernels two pixels at a time in 256-bit registers; the same float operations in the same
 // order (no fused multiply-add), so the same pixels.
