@@ -192,7 +192,9 @@ void PointerFeed::buildFrame(InputState& out) {
       t.phase = TouchPhase::Began;
     else
       t.phase = t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved;
-    if (!driver && f.kind != Kind::Twist && f.kind != Kind::Pinch) driver = &f;
+    // The first finger still down drives the mouse, so that lifting the first of two fingers hands the
+    // pointer to the other without a release and a new press (which would read as a second tap).
+    if (f.kind != Kind::Twist && f.kind != Kind::Pinch && (!driver || (driver->ended && !f.ended))) driver = &f;
   }
 
   out.pointerIsMouse = !fingers_.empty() && fingers_.front().kind == Kind::Mouse;

@@ -14,9 +14,10 @@ namespace tess::sdl {
 ///
 /// - A finger put down is reported Began in the next frame, then Moved or Stationary, and Ended for one
 ///   frame after it is lifted (a finger put down and lifted between two frames is still seen once).
-/// - The first finger drives the mouse position and the primary button, as on a phone; a held left
-///   button is a finger of its own (touch 0 when no other finger is down), so the game is fully
-///   playable with a mouse.
+/// - The first finger still down drives the mouse position and the primary button, as on a phone: the
+///   button is held until the last finger lifts, so lifting the fingers of a pinch in either order is
+///   one release; a held left button is a finger of its own (touch 0 when no other finger is down), so
+///   the game is fully playable with a mouse.
 /// - Desktop stand-ins for a second finger: holding the right button pins a finger where it went down
 ///   (or where the left button already holds one) and adds a second finger that circles it as the mouse
 ///   turns around that point (a two-finger twist); each wheel step spreads (up) or closes (down) two

@@ -97,6 +97,35 @@ TEST(SdlInput, FingersKeepTheirIdsAndPhasesAndTheFirstDrivesTheMouse) {
   EXPECT_EQ(in.touchCount(), 0);
 }
 
+// The end of a pinch must not read as a double tap: whichever finger lifts first, the button is
+// released once, when the last one lifts, and the mouse follows the finger that stays.
+TEST(SdlInput, TwoFingersLiftedInEitherOrderAreOneRelease) {
+  for (const bool firstLiftsFirst : {true, false}) {
+    SCOPED_TRACE(firstLiftsFirst ? "the first finger lifts first" : "the second finger lifts first");
+    Offscreen o;
+    const Input& in = o.engine().input();
+    finger(SDL_FINGERDOWN, 1, {50, 50});
+    o.step();
+    finger(SDL_FINGERDOWN, 2, {150, 150});
+    o.step();
+    int releases = 0, presses = 0;
+    finger(SDL_FINGERUP, firstLiftsFirst ? 1 : 2, {});
+    for (int frame = 0; frame < 2; ++frame) {
+      o.step();
+      releases += in.mouseReleased();
+      presses += in.mousePressed();
+      EXPECT_TRUE(in.mouseHeld());
+    }
+    EXPECT_TRUE(at(in.mousePosition(), firstLiftsFirst ? Vec2{150, 150} : Vec2{50, 50}));
+    finger(SDL_FINGERUP, firstLiftsFirst ? 2 : 1, {});
+    o.step();
+    releases += in.mouseReleased();
+    EXPECT_FALSE(in.mouseHeld());
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(presses, 0);
+  }
+}
+
 TEST(SdlInput, ATapBetweenTwoFramesStillClicksAButton) {
   Offscreen o;
   SceneNode& n = o.scene().createNode("button");
