@@ -10,6 +10,9 @@
 #include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/SceneNode.h"
+#include "platform/UIRect.h"
+#include "platform/UIText.h"
 #include "platform/hosts/web/AssetDownloads.h"
 #include "platform/hosts/web/WebHost.h"
 #endif
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -139,6 +143,17 @@ int main(int argc, char** argv) {
   // The page's loop runs the frames after main has handed them over; the host lives on with the page.
   static tess::web::WebHost web(sdl, host.dataRoot);
   web.onPhotoPicked = [choose](const std::string& path) { choose("file://" + path); };
+  // A page has no file drop or paste on a phone: while the chooser is open, the page's photo button
+  // takes the place of its hint about them.
+  web.photoButtonPlace = [&engine]() -> std::optional<tess::RectF> {
+    auto* picker = engine.scene().findComponent<tess::app::PicturePicker>();
+    tess::SceneNode* hint = engine.scene().find("Source Hint");
+    if (!picker || !hint || !picker->setupPanel || !picker->setupPanel->activeInHierarchy()) return std::nullopt;
+    auto* rect = hint->getComponent<tess::UIRect>();
+    if (!rect || !hint->activeInHierarchy()) return std::nullopt;
+    if (auto* text = hint->getComponent<tess::UIText>()) text->text.clear();
+    return rect->screenRect();
+  };
   web.run();
 #else
   sdl.run();

@@ -3,6 +3,7 @@
 // It only reads; every touch the tests make goes through the browser like a player's.
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
@@ -71,15 +72,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
            ",\"center\":" + point(rc.x + rc.width / 2, rc.y + rc.height / 2) + "}";
     first = false;
   });
+  const tess::Input& input = engine->input();
+  out += std::string("],\"input\":{\"touches\":") + std::to_string(input.touchCount()) +
+         ",\"held\":" + (input.mouseHeld() ? "true" : "false") +
+         ",\"overUI\":" + (input.isPointerOverUI() ? "true" : "false") +
+         ",\"timeScale\":" + num(engine->time().timeScale()) + "}";
   tess::Camera* camera = scene.mainCamera();
-  out += "],\"camera\":" + num(camera ? camera->orthographicSize : 0.0f) + ",\"puzzles\":[";
+  out += ",\"camera\":" + num(camera ? camera->orthographicSize : 0.0f) + ",\"puzzles\":[";
   first = true;
   scene.forEachNode([&](tess::SceneNode& n) {
     auto* pc = n.getComponent<tess::PuzzleController>();
     if (!pc || !pc->isLive() || !camera) return;
     out += std::string(first ? "" : ",") + "{\"name\":" + quoted(n.name()) +
            ",\"prepared\":" + (pc->IsPrepared() ? "true" : "false") +
-           ",\"moved\":" + std::to_string(pc->movedPieces.size()) + ",\"pieces\":[";
+           ",\"moved\":" + std::to_string(pc->movedPieces.size()) +
+           ",\"held\":" + std::to_string(pc->GetCurrentPiece() ? pc->GetPieceId(*pc->GetCurrentPiece()) : -1) +
+           ",\"pieces\":[";
     first = false;
     for (std::size_t i = 0; i < pc->pieces.size(); ++i) {
       const tess::PuzzlePiece& p = pc->pieces[i];

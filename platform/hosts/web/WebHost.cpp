@@ -12,6 +12,11 @@ namespace {
 
 WebHost* g_current = nullptr;
 
+// The page's photo button centred on (x, y), shares of the canvas from its top left; negative: hidden.
+EM_JS(void, placePhotoOnPage, (double x, double y), {
+  if (Module.tessPlacePhoto) Module.tessPlacePhoto(x, y);
+});
+
 void pageFrame(void* host) {
   auto* h = static_cast<WebHost*>(host);
   if (!h->frame()) {
@@ -48,7 +53,28 @@ void WebHost::run() { emscripten_set_main_loop_arg(pageFrame, this, 0, 1); }
 bool WebHost::frame() {
   const bool going = host_.frame();
   storeDataFolderIfChanged();
+  placePhotoButton();
   return going;
+}
+
+void WebHost::placePhotoButton() {
+  std::optional<RectF> place;
+  if (photoButtonPlace) place = photoButtonPlace();
+  const bool same = photoPlaced_ && place.has_value() == photoPlace_.has_value() &&
+                    (!place || (place->x == photoPlace_->x && place->y == photoPlace_->y &&
+                                place->width == photoPlace_->width && place->height == photoPlace_->height));
+  if (same) return;
+  photoPlaced_ = true;
+  photoPlace_ = place;
+  const Screen& screen = host_.engine().screen();
+  if (!place || screen.width <= 0 || screen.height <= 0) {
+    placePhotoOnPage(-1, -1);
+    return;
+  }
+  // The page places it in its own pixels: the centre as a share of the canvas, from the top left.
+  const double x = (static_cast<double>(place->x) + static_cast<double>(place->width) / 2) / screen.width;
+  const double y = 1 - (static_cast<double>(place->y) + static_cast<double>(place->height) / 2) / screen.height;
+  placePhotoOnPage(x, y);
 }
 
 void WebHost::pageHidden() {

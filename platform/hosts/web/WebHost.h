@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/RectF.h"
 #include "platform/hosts/sdl/SdlHost.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tess::web {
@@ -35,6 +37,9 @@ class WebHost {
   /// A photo the player picked on the device, written by the page into the file system at `path`.
   void photoPicked(const std::string& path);
   std::function<void(const std::string&)> onPhotoPicked;
+  /// Where the page's "Pick a photo" button goes this frame, in the game's screen pixels (origin
+  /// bottom-left; the button is centred on it), or nothing to hide it. Unset: the button is hidden.
+  std::function<std::optional<RectF>()> photoButtonPlace;
 
   /// The host that runs the frame, while a page runs one (null before and after).
   static WebHost* current();
@@ -43,10 +48,13 @@ class WebHost {
  private:
   void storeDataFolderIfChanged();
   void storeDataFolder();
+  void placePhotoButton();
 
   sdl::SdlHost& host_;
   std::filesystem::path dataRoot_;
   std::int64_t prefsStamp_ = 0;
+  std::optional<RectF> photoPlace_;
+  bool photoPlaced_ = false;  // the page has been told where the button is (or that it is hidden)
 };
 
 }  // namespace tess::web

@@ -71,7 +71,6 @@ var Module = (function () {
     }],
     postRun: [function () {
       loading.style.display = 'none';
-      photo.classList.add('shown');
       // Frames drawn and the time of the first one, for the browser tests and the frame-time script.
       (function count() {
         m.tessFrames++;
@@ -91,6 +90,15 @@ var Module = (function () {
   document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
   document.addEventListener('touchmove', function (e) { if (e.target === canvas) e.preventDefault(); }, { passive: false });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // The game shows the photo button where the chooser wants it, centred on a point given as shares of
+  // the canvas from its top left (a negative one hides it).
+  m.tessPlacePhoto = function (x, y) {
+    if (x < 0 || y < 0) { photo.classList.remove('shown'); return; }
+    photo.style.left = (x * canvas.clientWidth) + 'px';
+    photo.style.top = (y * canvas.clientHeight) + 'px';
+    photo.classList.add('shown');
+  };
 
   // A photo from the device becomes the chooser's picture.
   photo.addEventListener('click', function () { photoFile.click(); });
