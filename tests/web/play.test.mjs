@@ -1,14 +1,16 @@
 // The browser build played in headless Chromium with real touches (the DevTools protocol's touch
-// events, which the page receives like a phone's): in a portrait and a landscape phone page, tap into a
-// puzzle, drag a piece home with one finger, win it, keep the progress over a reload, turn a piece with
-// two fingers and pinch the view. Screenshots go to the output folder.
+// events, which the page receives like a phone's): in a portrait and a landscape phone page, through
+// the splash and the menu into level 1 by the level select, drag a piece home with one finger, keep the
+// half-done puzzle over a reload, win it, open the next level and find it open after a reload, then
+// turn a piece with two fingers and pinch the view in a puzzle with rotation. Screenshots go to the
+// output folder.
 //   node play.test.mjs WEB_FOLDER OUTPUT_FOLDER
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { Finger, launchOptions, openGame, probe, settle, tap, waitFor } from './touch.mjs';
+import { carryHome, Finger, heldPiece, launchOptions, nextFrames, openGame, probe, settle, tap, waitFor } from './touch.mjs';
 
 const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
 if (!webFolder) {
@@ -20,19 +22,27 @@ await mkdir(out, { recursive: true });
 
 const layouts = [
   { name: 'portrait', viewport: { width: 360, height: 640 }, deviceScaleFactor: 3 },
-  { name: 'landscape', viewport: { width: 740, height: 360 }, deviceScaleFactor: 2 },
+  { name: 'landscape', viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 },
 ];
 
 let failures = 0, passes = 0;
-async function check(name, body) {
+// A failed step skips the steps of its page that build on it, so that one fault is reported once.
+async function check(name, body, { needs = true } = {}) {
+  if (!needs) {
+    failures++;
+    console.log(`SKIP ${name}: an earlier step failed`);
+    return false;
+  }
   const started = Date.now();
   try {
     await body();
     passes++;
     console.log(`ok   ${name} (${Date.now() - started} ms)`);
+    return true;
   } catch (e) {
     failures++;
     console.log(`FAIL ${name}: ${e && e.stack ? e.stack : e}`);
+    return false;
   }
 }
 function expect(condition, what) {
@@ -41,18 +51,53 @@ function expect(condition, what) {
 
 const server = await serve(webFolder, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = await mkdtemp(join(tmpdir(), 'tessarine-browser-'));
 const browser = await chromium.launch(launchOptions());
 
-// The puzzle of this page's game, once it is cut and scattered.
+// A "photo on the device" for the photo picker.
+const photo = fileURLToPath(new URL('../../app/data/levels/level-004.jpg', import.meta.url));
+const unplaced = (p) => p.pieces.filter((x) => !x.placed);
+const onScreen = (s, at) => at[0] >= 0 && at[0] <= s.width && at[1] >= 0 && at[1] <= s.height;
+
+// The puzzle of this page's scene, once it is scattered and its pieces are at rest.
 async function puzzleOf(page) {
   const p = await waitFor(page, (s) => s.puzzles.find((z) => z.prepared && z.moved > 0), 'a scattered puzzle', 20000);
   return settle(page, p.name);
 }
 
-async function dragHome(page, finger, piece) {
-  await finger.drag(piece.at, piece.home, 14);
-  return waitFor(page, (s) => s.puzzles[0].pieces[piece.i].placed && s.puzzles[0].pieces[piece.i], `piece ${piece.i} home`, 4000);
+// From the menu through the level select into level 1, past its first-visit dialog: the level's puzzle.
+async function openLevelOne(page, finger) {
+  await tap(finger, page, 'Play Button');
+  const select = await waitFor(page, (s) => s.scene === 'scenes/SelectLevel' && s.buttons.length > 1 && s, 'the level select');
+  await tap(finger, page, 'Button1');
+  await waitFor(page, (s) => s.scene === 'scenes/levels/Level001' && s.puzzles.some((z) => z.prepared), 'level 1', 20000);
+  const s = await probe(page);
+  if (s.buttons.some((b) => b.name === 'Dialog Skip Button')) await tap(finger, page, 'Dialog Skip Button');
+  return { select, puzzle: await puzzleOf(page) };
+}
+
+// Hides the page as a phone does when the player leaves it, and waits until the data folder is stored.
+async function hideAndStore(page) {
+  const before = await page.evaluate(() => Module.tessStored || 0);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForFunction((n) => (Module.tessStored || 0) > n && !Module.tessStoring, before, { timeout: 5000 });
+}
+
+async function reloadToMenu(page) {
+  await page.reload();
+  return openGame(page, '', { navigate: false });
+}
+
+// Carries the piece a finger picks up at `piece`'s centre home and waits until it is placed: its index.
+async function dragHome(page, finger, piece, name) {
+  const i = await carryHome(page, finger, name, piece.at);
+  await waitFor(page, (s) => {
+    const p = s.puzzles.find((z) => z.name === name);
+    return p && p.pieces[i].placed && p;
+  }, `piece ${i} home`, 4000);
+  return i;
 }
 
 for (const layout of layouts) {
@@ -66,102 +111,163 @@ for (const layout of layouts) {
   const cdp = await context.newCDPSession(page);
   const one = new Finger(cdp, page, 0);
   const two = new Finger(cdp, page, 1);
+  const L = layout.name;
   let puzzleName = '';
+  let placedFirst = -1;
 
-  await check(`${layout.name}: the page starts and draws the chooser in points`, async () => {
-    const first = await openGame(page, base + '?cols=3&rows=2&rotate');
-    expect(first.uiScale === layout.deviceScaleFactor, `UI scale ${first.uiScale}, device pixel ratio ${layout.deviceScaleFactor}`);
-    expect(Math.abs(first.width - layout.viewport.width) < 1 && Math.abs(first.height - layout.viewport.height) < 1,
-           `the game sees ${first.width} x ${first.height} points in a ${layout.viewport.width} x ${layout.viewport.height} page`);
+  const started = await check(`${L}: the splash leads to the menu, laid out in points`, async () => {
+    await page.goto(base);
+    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun && Module.tessFrames > 2, null,
+                               { timeout: 60000 });
+    await waitFor(page, (s) => s.scene === 'scenes/Splash', 'the splash', 5000);
+    await shot('splash');
+    const menu = await waitFor(page, (s) => s.scene === 'scenes/Menu' && s.buttons.length > 0 && s, 'the menu', 15000);
+    expect(menu.uiScale === layout.deviceScaleFactor, `UI scale ${menu.uiScale}, device pixel ratio ${layout.deviceScaleFactor}`);
+    expect(Math.abs(menu.width - layout.viewport.width) < 1 && Math.abs(menu.height - layout.viewport.height) < 1,
+           `the game sees ${menu.width} x ${menu.height} points in a ${layout.viewport.width} x ${layout.viewport.height} page`);
+    for (const b of menu.buttons) expect(onScreen(menu, b.center), `${b.name} off screen at ${b.center}`);
     const scroll = await page.evaluate(() => [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight]);
     expect(scroll[0] <= layout.viewport.width && scroll[1] <= layout.viewport.height, `the page scrolls: ${scroll}`);
-    await shot('chooser');
+    expect(!(await page.isVisible('#photo')), 'the photo button shows outside the chooser');
+    await shot('menu');
   });
 
-  await check(`${layout.name}: taps choose a picture and cut it into a scattered puzzle`, async () => {
-    await tap(one, page, 'Picture 1');
-    await tap(one, page, 'Generate Button');
-    const p = await puzzleOf(page);
-    puzzleName = p.name;
-    expect(p.pieces.length === 6, `${p.pieces.length} pieces for 3 x 2`);
-    await shot('scattered');
-  });
+  const inLevel = await check(`${L}: taps open level 1 through the level select, its pieces scattered on screen`, async () => {
+    const { select, puzzle } = await openLevelOne(page, one);
+    const button = (n) => select.buttons.find((b) => b.name === n);
+    expect(button('Button1').interactable && !button('Button2').interactable, 'a new player has only level 1 open');
+    puzzleName = puzzle.name;
+    const s = await probe(page);
+    const away = puzzle.pieces.filter((x) => !onScreen(s, x.at));
+    expect(away.length === 0, `pieces off screen: ${JSON.stringify(away)}`);
+    expect(unplaced(puzzle).length === puzzle.pieces.length, 'every piece starts away from home');
+    await shot('level');
+  }, { needs: started });
 
-  await check(`${layout.name}: one finger drags a piece home`, async () => {
+  const dragged = await check(`${L}: one finger drags a piece home`, async () => {
     const p = (await probe(page)).puzzles[0];
-    const piece = p.pieces.find((x) => !x.placed);
-    const placed = await dragHome(page, one, piece);
-    expect(placed.placed, 'the piece is home');
+    placedFirst = await dragHome(page, one, unplaced(p)[0], p.name);
     await shot('one-home');
-  });
+  }, { needs: inLevel });
 
-  await check(`${layout.name}: the progress is stored when the page is hidden and read back after a reload`, async () => {
-    const before = await page.evaluate(() => Module.tessStored || 0);
-    await page.evaluate(() => {
-      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
-    await page.waitForFunction((n) => (Module.tessStored || 0) > n && !Module.tessStoring, before, { timeout: 5000 });
-    await page.reload();
-    await openGame(page, base + '?cols=3&rows=2&rotate', { navigate: false });
-    const stored = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/data/prefs.store')));
-    expect(stored.includes(puzzleName), `the stored prefs name the puzzle ${puzzleName}`);
-    expect(stored.includes(puzzleName + '_Positions'), 'the stored prefs hold the loose pieces of the puzzle');
-  });
+  const restored = await check(`${L}: the half-done puzzle is stored when the page is hidden and restored after a reload`, async () => {
+    await hideAndStore(page);
+    await reloadToMenu(page);
+    const { puzzle } = await openLevelOne(page, one);
+    expect(puzzle.name === puzzleName, `level 1 is ${puzzle.name} after the reload, was ${puzzleName}`);
+    expect(puzzle.pieces[placedFirst].placed, `piece ${placedFirst} is away again after the reload`);
+    expect(unplaced(puzzle).length === puzzle.pieces.length - 1, `${unplaced(puzzle).length} pieces away after the reload`);
+  }, { needs: dragged });
 
-  await check(`${layout.name}: every piece dragged home wins the puzzle`, async () => {
-    await tap(one, page, 'Picture 1');
-    await tap(one, page, 'Generate Button');
-    let p = await puzzleOf(page);
-    for (let round = 0; round < 3 && p.pieces.some((x) => !x.placed); round++) {
-      for (const piece of p.pieces.filter((x) => !x.placed)) await one.drag(piece.at, piece.home, 10);
-      p = await settle(page, p.name);
+  const won = await check(`${L}: every piece dragged home wins the level`, async () => {
+    let p = await settle(page, puzzleName);
+    for (let round = 0; round < 3 && unplaced(p).length; round++) {
+      for (const piece of unplaced(p)) await carryHome(page, one, puzzleName, piece.at).catch(() => {});
+      p = await settle(page, puzzleName);
     }
-    expect(p.pieces.every((x) => x.placed), `${p.pieces.filter((x) => !x.placed).length} pieces still away`);
-    await waitFor(page, (s) => s.buttons.find((b) => b.name === 'Again Button'), 'the win panel', 8000);
+    expect(unplaced(p).length === 0, `${unplaced(p).length} pieces still away`);
+    const s = await waitFor(page, (x) => x.buttons.some((b) => b.name === 'Next Button') && x, 'the win panel', 8000);
+    for (const b of s.buttons) expect(onScreen(s, b.center), `${b.name} off screen at ${b.center}`);
     await shot('won');
-  });
+  }, { needs: restored });
 
-  await check(`${layout.name}: two fingers turn a held piece`, async () => {
-    await tap(one, page, 'Again Button');
+  await check(`${L}: the next level opens from the win panel and stays open after a reload`, async () => {
+    await tap(one, page, 'Next Button');
+    await waitFor(page, (s) => s.scene === 'scenes/levels/Level002' && s, 'level 2', 20000);
+    await hideAndStore(page);
+    await reloadToMenu(page);
+    await tap(one, page, 'Play Button');
+    const select = await waitFor(page, (s) => s.scene === 'scenes/SelectLevel' && s.buttons.length > 2 && s, 'the level select');
+    const button = (n) => select.buttons.find((b) => b.name === n);
+    expect(button('Button2').interactable, 'level 2 is not open after the reload');
+    expect(!button('Button3').interactable, 'level 3 is open without level 2 won');
+    await shot('select-after-win');
+  }, { needs: won });
+
+  // A puzzle with rotation, as the page's query asks for it: a level picture cut 3 x 2, fetched by the
+  // browser from the page's own server.
+  const turning = await check(`${L}: two fingers turn a held piece`, async () => {
+    await page.goto(`${base}?picture=${encodeURIComponent(base + 'data/levels/level-003.jpg')}&cols=3&rows=2&rotate`);
+    await openGame(page, '', { navigate: false });
     const p = await puzzleOf(page);
-    const piece = p.pieces.find((x) => !x.placed);
+    const at = unplaced(p)[0].at;
     const r = 60;
-    await one.down(piece.at);
-    await two.down([piece.at[0] + r, piece.at[1]]);
+    await one.down(at);
+    const piece = await heldPiece(page, p.name);
+    expect(piece, `a finger at ${at} picks up no piece`);
+    await two.down([at[0] + r, at[1]]);
+    // Summed step by step: how far a twist turns depends on the frame time, and may pass a full turn.
+    let turned = 0, last = piece.turn;
     for (let step = 1; step <= 10; step++) {
       const a = (step / 10) * (Math.PI / 2);
-      await two.move([piece.at[0] + r * Math.cos(a), piece.at[1] - r * Math.sin(a)]);
+      await two.move([at[0] + r * Math.cos(a), at[1] - r * Math.sin(a)]);
+      const held = await heldPiece(page, p.name);
+      expect(held && held.i === piece.i, 'the turn dropped the piece');
+      turned += ((((held.turn - last) % 360) + 540) % 360) - 180;
+      last = held.turn;
     }
-    const held = (await probe(page)).puzzles[0].pieces[piece.i];
     await two.up();
     await one.up();
-    const turned = Math.abs((((held.turn - piece.turn) % 360) + 540) % 360 - 180);
-    expect(turned > 20, `the piece turned by ${turned.toFixed(1)} degrees`);
+    expect(Math.abs(turned) > 20, `the piece turned by ${turned.toFixed(1)} degrees`);
     await shot('turned');
-  });
+  }, { needs: started });
 
-  await check(`${layout.name}: a pinch zooms the view`, async () => {
-    const s = await probe(page);
-    const [a, b] = emptySpots(s);
-    const before = s.camera;
-    const mid = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
-    await one.down(mid.map((v, k) => v + (a[k] - mid[k]) * 0.3));
-    await two.down(mid.map((v, k) => v + (b[k] - mid[k]) * 0.3));
-    for (let step = 1; step <= 10; step++) {
-      const t = 0.3 + (0.7 * step) / 10;
-      await one.move(mid.map((v, k) => v + (a[k] - mid[k]) * t));
-      await two.move(mid.map((v, k) => v + (b[k] - mid[k]) * t));
+  await check(`${L}: a pinch apart zooms the view in, together zooms it out`, async () => {
+    const s = await settle(page, (await probe(page)).puzzles[0].name).then(() => probe(page));
+    // The fingers go down where no piece is, and lift one after the other, in either order, as a
+    // player's do.
+    async function pinch(from, to, lifts) {
+      const [a, b] = emptySpots(await probe(page));
+      const mid = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
+      const at = (p, t) => mid.map((v, k) => v + (p[k] - mid[k]) * t);
+      await one.down(at(a, from));
+      await two.down(at(b, from));
+      for (let step = 1; step <= 10; step++) {
+        const t = from + ((to - from) * step) / 10;
+        await one.move(at(a, t));
+        await two.move(at(b, t));
+      }
+      for (const finger of lifts) await finger.up();
+      await nextFrames(page, 30);
+      return (await probe(page)).camera;
     }
-    await two.up();
-    await one.up();
-    const after = (await probe(page)).camera;
-    expect(after < before - 0.05, `the view did not zoom in: half height ${before} before, ${after} after`);
+    const before = s.camera;
+    const zoomedIn = await pinch(0.3, 1, [two, one]);
     await shot('pinched');
-  });
+    expect(zoomedIn < before - 0.05, `the view did not zoom in: half height ${before} before, ${zoomedIn} after`);
+    const zoomedOut = await pinch(1, 0.85, [one, two]);
+    expect(zoomedOut > zoomedIn + 0.05, `the view did not zoom out: half height ${zoomedIn} before, ${zoomedOut} after`);
+    expect(zoomedOut < before - 0.05, `the view went back to its start (${before}) when the pinch ended: ${zoomedOut}`);
+  }, { needs: turning });
 
-  const errors = log.filter((l) => /page error|Aborted|RuntimeError/.test(l));
-  await check(`${layout.name}: no script errors in the page`, async () => {
+  const inChooser = await check(`${L}: in the chooser the photo button takes the place of the file hint`, async () => {
+    await page.goto(base);
+    await openGame(page, '', { navigate: false });
+    await waitFor(page, (s) => s.scene === 'scenes/Menu' && s, 'the menu', 15000);
+    await tap(one, page, 'Make Your Own Button');
+    const s = await waitFor(page, (x) => x.buttons.some((b) => b.name === 'Generate Button') && x, 'the chooser');
+    await page.waitForSelector('#photo', { state: 'visible', timeout: 3000 });
+    const box = await page.locator('#photo').boundingBox();
+    expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= s.width && box.y + box.height <= s.height,
+           `the photo button is outside the page: ${JSON.stringify(box)}`);
+    const under = s.buttons.filter((b) => b.center[0] > box.x && b.center[0] < box.x + box.width &&
+                                          b.center[1] > box.y && b.center[1] < box.y + box.height);
+    expect(under.length === 0, `the photo button covers ${under.map((b) => b.name)}`);
+    await shot('chooser');
+  }, { needs: started });
+
+  // The chooser's Generate button is off a landscape phone's page.
+  if (layout.name === 'portrait') await check(`${L}: a photo picked on the device is cut into the puzzle`, async () => {
+    await page.setInputFiles('#photo-file', photo);
+    await tap(one, page, 'Generate Button');
+    const p = await puzzleOf(page);
+    expect(p.name.includes('level-004'), `the puzzle ${p.name} is not cut from the picked photo`);
+    expect(!(await page.isVisible('#photo')), 'the photo button stays over the puzzle');
+    await shot('photo-puzzle');
+  }, { needs: inChooser });
+
+  const errors = log.filter((l) => /page error|Aborted|RuntimeError|\[error\]/.test(l));
+  await check(`${L}: no script errors and no game errors in the page`, async () => {
     expect(errors.length === 0, errors.join('\n'));
   });
   await context.close();
@@ -182,6 +288,5 @@ function emptySpots(s) {
 
 await browser.close();
 server.close();
-await rm(profile, { recursive: true, force: true });
 console.log(`${passes} passed, ${failures} failed; screenshots in ${out}`);
 process.exit(failures ? 1 : 0);

@@ -71,9 +71,10 @@ class Touches {
   points() { return [...this.down.entries()].map(([id, [x, y]]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })); }
   async send(type, changedId) {
     const points = this.points();
-    // A lifted finger is gone from the list that its touchEnd carries.
+    // A start or a move lists every finger that is down; an end lists the lifted finger alone (the
+    // browser lifts each finger that an end lists, whatever else is down).
     await this.cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: type === 'touchEnd' || type === 'touchCancel' ? points.filter((p) => p.id !== changedId) : points,
+      type, touchPoints: type === 'touchEnd' || type === 'touchCancel' ? points.filter((p) => p.id === changedId) : points,
     });
   }
 }
@@ -111,6 +112,37 @@ export class Finger {
     await nextFrames(this.page, 2);
     await this.up();
   }
+}
+
+// The piece a finger holds in the puzzle `name` (-1: none), and that piece as the probe sees it.
+export async function heldPiece(page, name) {
+  const p = (await probe(page)).puzzles.find((z) => z.name === name);
+  return p && p.held >= 0 ? p.pieces[p.held] : null;
+}
+
+// Puts a finger down at `at` and carries what it picks up home, as a player does: watching the piece
+// (which rides a little above the finger) and moving the finger until the piece is over its home.
+// Returns the index of the piece it carried.
+export async function carryHome(page, finger, name, at) {
+  await finger.down(at);
+  let piece = await heldPiece(page, name);
+  if (!piece) {
+    await finger.up();
+    throw new Error(`a finger at ${at} picks up no piece of ${name}`);
+  }
+  const index = piece.i;
+  let where = at;
+  for (let round = 0; round < 4 && piece; round++) {
+    const delta = [piece.home[0] - piece.at[0], piece.home[1] - piece.at[1]];
+    if (Math.hypot(delta[0], delta[1]) < 1) break;
+    const from = where;
+    where = [from[0] + delta[0], from[1] + delta[1]];
+    for (let i = 1; i <= 8; i++) await finger.move([from[0] + (delta[0] * i) / 8, from[1] + (delta[1] * i) / 8]);
+    await nextFrames(page, 2);
+    piece = await heldPiece(page, name);
+  }
+  await finger.up();
+  return index;
 }
 
 // A tap on the button with this node name.
