@@ -256,8 +256,7 @@ for (const layout of layouts) {
     await shot('chooser');
   }, { needs: started });
 
-  // The chooser's Generate button is off a landscape phone's page.
-  if (layout.name === 'portrait') await check(`${L}: a photo picked on the device is cut into the puzzle`, async () => {
+  await check(`${L}: a photo picked on the device is cut into the puzzle`, async () => {
     await page.setInputFiles('#photo-file', photo);
     await tap(one, page, 'Generate Button');
     const p = await puzzleOf(page);
