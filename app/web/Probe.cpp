@@ -12,6 +12,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -101,9 +102,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
       const tess::Vec3 home = n.transformPoint(p.startPosition) + (box.center - t->position());
       const tess::Vec3 now = camera->worldToScreenPoint(box.center);
       const tess::Vec3 there = camera->worldToScreenPoint(home);
+      // Half the size of its box on the screen, in points (where a finger would pick it).
+      const tess::Vec3 corner = camera->worldToScreenPoint(box.center + box.extents);
+      const std::string half =
+          "[" + num(std::fabs(corner.x - now.x) / k) + "," + num(std::fabs(corner.y - now.y) / k) + "]";
       out += std::string(i ? "," : "") + "{\"i\":" + std::to_string(i) + ",\"placed\":" + (placed ? "true" : "false") +
              ",\"grouped\":" + (parent && parent != &n ? "true" : "false") + ",\"at\":" + point(now.x, now.y) +
-             ",\"home\":" + point(there.x, there.y) + ",\"turn\":" + num(t->rotation().eulerAngles().z) + "}";
+             ",\"home\":" + point(there.x, there.y) + ",\"half\":" + half +
+             ",\"turn\":" + num(t->rotation().eulerAngles().z) + "}";
     }
     out += "]}";
   });

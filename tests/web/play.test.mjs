@@ -214,16 +214,19 @@ for (const layout of layouts) {
 
   await check(`${L}: a pinch apart zooms the view in, together zooms it out`, async () => {
     const s = await settle(page, (await probe(page)).puzzles[0].name).then(() => probe(page));
-    // The fingers go down where no piece is, and lift one after the other, in either order, as a
-    // player's do.
-    async function pinch(from, to, lifts) {
+    // The fingers go down where no piece is, spread (or close) by `scale` about their midpoint, and
+    // lift one after the other, in either order, as a player's do.
+    async function pinch(scale, lifts) {
       const [a, b] = emptySpots(await probe(page));
       const mid = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
-      const at = (p, t) => mid.map((v, k) => v + (p[k] - mid[k]) * t);
-      await one.down(at(a, from));
-      await two.down(at(b, from));
+      const size = [s.width, s.height];
+      const at = (p, t) => mid.map((v, k) => Math.min(size[k] - 4, Math.max(4, v + (p[k] - mid[k]) * t)));
+      await one.down(a);
+      await two.down(b);
+      const held = await heldPiece(page, s.puzzles[0].name);
+      expect(!held, `the pinch's fingers at ${a} and ${b} picked up piece ${held && held.i}`);
       for (let step = 1; step <= 10; step++) {
-        const t = from + ((to - from) * step) / 10;
+        const t = 1 + ((scale - 1) * step) / 10;
         await one.move(at(a, t));
         await two.move(at(b, t));
       }
@@ -232,10 +235,10 @@ for (const layout of layouts) {
       return (await probe(page)).camera;
     }
     const before = s.camera;
-    const zoomedIn = await pinch(0.3, 1, [two, one]);
+    const zoomedIn = await pinch(2, [two, one]);
     await shot('pinched');
     expect(zoomedIn < before - 0.05, `the view did not zoom in: half height ${before} before, ${zoomedIn} after`);
-    const zoomedOut = await pinch(1, 0.85, [one, two]);
+    const zoomedOut = await pinch(0.8, [one, two]);
     expect(zoomedOut > zoomedIn + 0.05, `the view did not zoom out: half height ${zoomedIn} before, ${zoomedOut} after`);
     expect(zoomedOut < before - 0.05, `the view went back to its start (${before}) when the pinch ended: ${zoomedOut}`);
   }, { needs: turning });
@@ -272,17 +275,23 @@ for (const layout of layouts) {
   await context.close();
 }
 
-// Two points well apart that no piece covers (a pinch there moves the view, not a piece).
+// Two points well apart that no piece covers (a pinch there moves the view, not a piece): of a grid
+// over the table, the pair farthest from every piece's box.
 function emptySpots(s) {
-  const pieces = s.puzzles.flatMap((p) => p.pieces.map((x) => x.at));
+  const boxes = s.puzzles.flatMap((p) => p.pieces);
+  const clearance = (c) => Math.min(...boxes.map((x) => Math.max(Math.abs(c[0] - x.at[0]) - x.half[0],
+                                                                Math.abs(c[1] - x.at[1]) - x.half[1])));
   const candidates = [];
   for (let gx = 1; gx < 8; gx++)
-    for (let gy = 2; gy < 8; gy++) candidates.push([(s.width * gx) / 8, (s.height * gy) / 9]);
-  const clearance = (p) => Math.min(...pieces.map((q) => Math.hypot(p[0] - q[0], p[1] - q[1])));
+    for (let gy = 3; gy < 9; gy++) candidates.push([(s.width * gx) / 8, (s.height * gy) / 10]);
   candidates.sort((p, q) => clearance(q) - clearance(p));
-  const a = candidates[0];
-  const b = candidates.filter((c) => Math.hypot(c[0] - a[0], c[1] - a[1]) > Math.min(s.width, s.height) / 3)[0];
-  return [a, b];
+  const apart = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) > Math.min(s.width, s.height) / 3;
+  let best = null;
+  for (const a of candidates)
+    for (const b of candidates)
+      if (apart(a, b) && (!best || Math.min(clearance(a), clearance(b)) > best.score))
+        best = { a, b, score: Math.min(clearance(a), clearance(b)) };
+  return [best.a, best.b];
 }
 
 await browser.close();
