@@ -161,11 +161,15 @@ for (const layout of layouts) {
 
   const won = await check(`${L}: every piece dragged home wins the level`, async () => {
     let p = await settle(page, puzzleName);
+    const missed = [];
     for (let round = 0; round < 3 && unplaced(p).length; round++) {
-      for (const piece of unplaced(p)) await carryHome(page, one, puzzleName, piece.at).catch(() => {});
+      for (const piece of unplaced(p))
+        await carryHome(page, one, puzzleName, piece.at).catch((e) => missed.push(e.message));
       p = await settle(page, puzzleName);
     }
-    expect(unplaced(p).length === 0, `${unplaced(p).length} pieces still away`);
+    if (unplaced(p).length) await shot('not-won');
+    expect(unplaced(p).length === 0,
+           `${unplaced(p).length} pieces still away: ${JSON.stringify(unplaced(p))}; ${missed.join('; ')}`);
     const s = await waitFor(page, (x) => x.buttons.some((b) => b.name === 'Next Button') && x, 'the win panel', 8000);
     for (const b of s.buttons) expect(onScreen(s, b.center), `${b.name} off screen at ${b.center}`);
     await shot('won');
