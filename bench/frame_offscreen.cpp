@@ -9,9 +9,12 @@
 #include "app/PicturePicker.h"
 #include "core/MathUtil.h"
 #include "gameplay/GameController.h"
+#include "generation/GenerationKit.h"
+#include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/Camera.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
+#include "puzzle/PieceMosaic.h"
 #include "puzzle/PuzzleController.h"
 
 #include <benchmark/benchmark.h>
@@ -152,6 +155,76 @@ void BM_FrameZooming35x35(benchmark::State& state) {
   report(state, ms, g.host->renderer());
 }
 BENCHMARK(BM_FrameZooming35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The frame right after a piece comes home on a 35 × 35 cut of a 4000 × 3000 photo: the placed picture
+// (as large as the photo) recomposes that piece's part and the frame shows it, the whole picture in view.
+// Each step one piece leaves or comes home, so every frame follows one piece's change.
+void BM_FrameAfterDrop35x35Photo(benchmark::State& state) {
+  sdl::SdlHostOptions o;
+  o.offscreen = true;
+  o.width = 1280;
+  o.height = 720;
+  o.sound = false;
+  o.dataRoot = std::filesystem::temp_directory_path() / "tessarine-bench-drop";
+  sdl::SdlHost host(o);
+  host.engine().log().setEcho(false);
+  if (!host.ok()) {
+    state.SkipWithError("no offscreen host");
+    return;
+  }
+  Scene& scene = host.engine().scene();
+  SceneNode& camNode = scene.createNode("Main Camera");
+  camNode.setLocalPosition({0, 0, -10});
+  Camera& cam = camNode.addComponent<Camera>();
+  cam.isMainCamera = true;
+  cam.orthographicSize = 4.2f;
+  SceneNode& holder = scene.createNode("Generator");
+  auto& gen = holder.addComponent<PuzzleGenerator_Runtime>();
+  gen.subElement = test::shippedKnob();
+  gen.cols = 35;
+  gen.rows = 35;
+  gen.pixelsPerUnit = 400;
+  PuzzleController* puzzle = gen.CreatePuzzleFromImage(test::randomPicture(4000, 3000, "photo", 5, true));
+  const PieceMosaic::Grid grid = puzzle ? PieceMosaic::Measure(puzzle->node(), puzzle->pieces) : PieceMosaic::Grid{};
+  if (!grid.valid()) {
+    state.SkipWithError("no grid");
+    return;
+  }
+  // Only the placed picture is drawn: the loose pieces are not what a drop changes.
+  puzzle->node().setActive(false);
+  const MaterialPtr material = std::make_shared<Material>();
+  const std::size_t n = puzzle->pieces.size();
+  std::vector<char> shown(n, 1);
+  PieceMosaic m;
+  m.spanEveryPiece = true;
+  const Vec3 home{};
+  m.Show(grid, puzzle->pieces, shown, material, puzzle->node(), home, "Placed");
+  if (!m.GetRenderer()) {
+    state.SkipWithError("no placed picture");
+    return;
+  }
+  const Vec3 middle = m.GetRenderer()->bounds().center;  // the photo's middle at the view's centre
+  camNode.setLocalPosition({middle.x, middle.y, -10});
+  host.frame();
+  host.frame();
+  std::vector<double> ms;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const std::size_t i = (k++ * 37) % n;  // pieces all over the picture
+    shown[i] = static_cast<char>(!shown[i]);
+    const auto t0 = std::chrono::steady_clock::now();
+    m.Show(grid, puzzle->pieces, shown, material, puzzle->node(), home, "Placed");
+    host.frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  report(state, ms, host.renderer());
+  state.counters["uploads"] = static_cast<double>(host.renderer().stats().uploads);
+  state.counters["uploaded_texels"] = static_cast<double>(host.renderer().stats().uploadedTexels);
+  m.Clear();
+  std::error_code ec;
+  std::filesystem::remove_all(o.dataRoot, ec);
+}
+BENCHMARK(BM_FrameAfterDrop35x35Photo)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The same idle frame in a window through SDL's accelerated renderer, where a display is available
 // (vsync off, so that the figure is the frame's cost, not the display's rate).

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -138,6 +139,37 @@ void TextureImage::setPixels(int x, int y, int bw, int bh, const Rgba* pixels) {
     const Rgba* src = pixels + static_cast<std::size_t>(j) * bw;
     for (int i = 0; i < bw; ++i) row[i] = toRgba8(src[i]);
   }
+}
+
+void TextureImage::apply() { apply(0, 0, width_, height_); }
+
+void TextureImage::apply(int x, int y, int bw, int bh) {
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(width_, x + std::max(0, bw)), y1 = std::min(height_, y + std::max(0, bh));
+  ++version_;
+  Change& c = changes_[version_ % changes_.size()];
+  c.version = version_;
+  c.region = x1 > x0 && y1 > y0 ? Region{x0, y0, x1 - x0, y1 - y0} : Region{};
+}
+
+TextureImage::Region TextureImage::changedSince(std::uint64_t version) const {
+  const Region whole{0, 0, width_, height_};
+  if (version == version_) return {};
+  if (version > version_ || version_ - version > changes_.size()) return whole;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (std::uint64_t v = version + 1; v <= version_; ++v) {
+    const Change& c = changes_[v % changes_.size()];
+    if (c.version != v) return whole;  // from before the picture kept its changes
+    if (c.region.empty()) continue;
+    const Region& r = c.region;
+    x0 = any ? std::min(x0, r.x) : r.x;
+    y0 = any ? std::min(y0, r.y) : r.y;
+    x1 = any ? std::max(x1, r.x + r.width) : r.x + r.width;
+    y1 = any ? std::max(y1, r.y + r.height) : r.y + r.height;
+    any = true;
+  }
+  return any ? Region{x0, y0, x1 - x0, y1 - y0} : Region{};
 }
 
 int TextureImage::wrapIndex(int i, int size) const {

@@ -3,6 +3,7 @@
 #include "core/Rgba.h"
 #include "platform/PixelArray.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,9 +62,22 @@ class TextureImage {
   /// beyond the edge the wrap mode decides (clamp: the edge texel; repeat: wrap around).
   Rgba getPixelBilinear(float u, float v) const;
 
-  /// Marks the pixels as changed so that a device host uploads them again.
-  void apply() { ++version_; }
+  /// A block of pixels: lower-left pixel (x, y), rows counted from the bottom as in data().
+  struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const Region&) const = default;
+  };
+
+  /// Marks the whole picture as changed so that a device host uploads it again.
+  void apply();
+  /// Marks only the block whose lower-left pixel is (x, y) as changed (clipped to the picture), so that a
+  /// device host can upload just that block.
+  void apply(int x, int y, int blockWidth, int blockHeight);
   std::uint64_t version() const { return version_; }
+  /// What changed after `version`: the union of the blocks marked since, the whole picture when the
+  /// changes since then are no longer known (or `version` is not one of this picture's), empty when none.
+  Region changedSince(std::uint64_t version) const;
 
   static std::uint8_t toByte(float channel) {
     if (!(channel == channel)) return 0;  // not a number: stored as 0 rather than an undefined byte
@@ -86,6 +100,12 @@ class TextureImage {
   std::shared_ptr<Rgba8> pixels_;
   std::size_t count_ = 0;
   std::uint64_t version_ = 1;
+  // The last few changes, each at slot version % size: enough for hosts a frame or two behind.
+  struct Change {
+    std::uint64_t version = 0;
+    Region region;
+  };
+  std::array<Change, 8> changes_{};
 };
 
 using TexturePtr = std::shared_ptr<TextureImage>;

@@ -127,7 +127,11 @@ bool PieceMosaic::compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pi
           static_cast<std::size_t>(region.x0 - left + x)]
           .a = static_cast<std::uint8_t>(
           std::min<int>(255, sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(rw) + x]));
-  picture->apply();
+  // A drop home changes one piece's part: the device takes only that part again.
+  if (whole)
+    picture->apply();
+  else
+    picture->apply(region.x0 - left, region.y0 - bottom, rw, rh);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tess {
@@ -101,12 +102,30 @@ TEST_F(Mosaic, APictureComposedPieceByPieceEqualsOneComposedAtOnce) {
   // Spanning every piece: the outline stays, and the unshown pieces' texels are left uncovered.
   PieceMosaic spanning;
   spanning.spanEveryPiece = true;
+  const TextureImage* lastPicture = nullptr;
+  std::uint64_t lastVersion = 0;
+  std::vector<char> last;
+  int partial = 0;
   for (const auto& shown : steps) {
     spanning.Show(grid, pieces, shown, material, *root, {}, "Spanning");
     const SpriteRenderer* r = spanning.GetRenderer();
     ASSERT_NE(r, nullptr);
     const TextureImage& t = *r->sprite->texture;
     ASSERT_EQ(t.width(), 14);
+    if (lastPicture == &t) {
+      // The device takes again only the changed pieces' part.
+      int x0 = 14, x1 = 0;
+      for (int i = 0; i < 3; ++i)
+        if (shown[static_cast<std::size_t>(i)] != last[static_cast<std::size_t>(i)]) {
+          x0 = std::min(x0, 4 * i);
+          x1 = std::max(x1, 4 * i + kW);
+        }
+      EXPECT_EQ(t.changedSince(lastVersion), (TextureImage::Region{x0, 0, x1 - x0, kH}));
+      ++partial;
+    }
+    lastPicture = &t;
+    lastVersion = t.version();
+    last = shown;
     const std::vector<Rgba8> alone = composed(grid, shown);
     // A fresh mosaic's picture starts at the first shown piece's place.
     const int from = shown[0] ? 0 : (shown[1] ? 4 : 8), width = static_cast<int>(alone.size()) / kH;
@@ -117,6 +136,7 @@ TEST_F(Mosaic, APictureComposedPieceByPieceEqualsOneComposedAtOnce) {
         EXPECT_EQ(t.data()[y * 14 + x].a, want) << x << "," << y;
       }
   }
+  EXPECT_EQ(partial, static_cast<int>(steps.size()) - 1) << "the outline stays, so the picture does";
   spanning.Clear();
 }
 

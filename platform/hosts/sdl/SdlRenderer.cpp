@@ -27,19 +27,31 @@ constexpr int kAtlasMaxSide = 256;  // textures up to this size share pages; lar
 std::uint8_t channel(float c) { return TextureImage::toByte(c); }
 SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
-// Copies the picture into SDL's row order (top row first), with `border` pixels of its own edge around it
-// so that filtering at a sprite's edge inside an atlas page reads the sprite, not its neighbour.
-std::vector<Rgba8> topDown(const TextureImage& t, int border) {
+// Copies the part `part` of the picture with `border` pixels of its own edge around it (in the bordered
+// picture's pixels, top row first) into SDL's row order: the border lets filtering at a sprite's edge
+// inside an atlas page read the sprite, not its neighbour.
+std::vector<Rgba8> topDown(const TextureImage& t, int border, const SDL_Rect& part) {
   const int w = t.width(), h = t.height();
-  const int bw = w + 2 * border, bh = h + 2 * border;
-  std::vector<Rgba8> out(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
-  for (int row = 0; row < bh; ++row) {
-    const int srcRow = h - 1 - clamp(row - border, 0, h - 1);
+  std::vector<Rgba8> out(static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h));
+  for (int row = 0; row < part.h; ++row) {
+    const int srcRow = h - 1 - clamp(part.y + row - border, 0, h - 1);
     const Rgba8* src = t.data() + static_cast<std::size_t>(srcRow) * static_cast<std::size_t>(w);
-    Rgba8* dst = out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(bw);
-    for (int col = 0; col < bw; ++col) dst[col] = src[clamp(col - border, 0, w - 1)];
+    Rgba8* dst = out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(part.w);
+    for (int col = 0; col < part.w; ++col) dst[col] = src[clamp(part.x + col - border, 0, w - 1)];
   }
   return out;
+}
+
+// The part of the bordered picture (top row first) that a change of `changed` reaches: the change
+// itself, and the border beside any edge it touches.
+SDL_Rect borderedPart(const TextureImage& t, int border, const TextureImage::Region& changed) {
+  const int w = t.width(), h = t.height();
+  const int top = h - (changed.y + changed.height);
+  const int c0 = changed.x == 0 ? 0 : changed.x + border;
+  const int c1 = changed.x + changed.width == w ? w + 2 * border : changed.x + changed.width + border;
+  const int r0 = top == 0 ? 0 : top + border;
+  const int r1 = changed.y == 0 ? h + 2 * border : top + changed.height + border;
+  return {c0, r0, c1 - c0, r1 - r0};
 }
 
 }  // namespace
@@ -103,8 +115,15 @@ namespace {
 const std::vector<Rgba8>& stretched(HostTexture& host, const TextureImage& image, SpriteCompositor::Rect src, int w,
                                     int h, std::uint64_t frame) {
   for (auto& s : host.stretches)
-    if (s.version == image.version() && s.w == w && s.h == h && s.src.x == src.x && s.src.y == src.y &&
-        s.src.w == src.w && s.src.h == src.h) {
+    if (s.w == w && s.h == h && s.src.x == src.x && s.src.y == src.y && s.src.w == src.w && s.src.h == src.h) {
+      if (s.version != image.version()) {
+        // Only the pixels that read a changed one are stretched again (a drop home changes one piece).
+        const TextureImage::Region c = image.changedSince(s.version);
+        const SpriteCompositor::Rect fromTop{c.x, image.height() - (c.y + c.height), c.width, c.height};
+        if (!c.empty() && !SpriteCompositor::restretch(image, src, w, h, fromTop, s.pixels))
+          SpriteCompositor::stretch(image, src, w, h, s.pixels);
+        s.version = image.version();
+      }
       s.used = frame;
       return s.pixels;
     }
@@ -137,13 +156,18 @@ SdlRenderer::~SdlRenderer() {
 }
 
 SDL_Texture* SdlRenderer::upload(const TextureImage& texture, HostTexture& host) {
+  SDL_Texture* target = host.page ? host.page->texture : host.own;
+  // Only what changed since the copy on the device goes up again (a drop home changes one piece's part).
+  const TextureImage::Region changed = texture.changedSince(host.version);
+  host.version = texture.version();
+  if (changed.empty()) return target;
   ++stats_.uploads;
   const int border = host.page ? 1 : 0;
-  const std::vector<Rgba8> pixels = topDown(texture, border);
-  SDL_Texture* target = host.page ? host.page->texture : host.own;
-  const SDL_Rect rect{host.x - border, host.y - border, host.w + 2 * border, host.h + 2 * border};
+  const SDL_Rect part = borderedPart(texture, border, changed);
+  const std::vector<Rgba8> pixels = topDown(texture, border, part);
+  const SDL_Rect rect{host.x - border + part.x, host.y - border + part.y, part.w, part.h};
   SDL_UpdateTexture(target, &rect, pixels.data(), rect.w * 4);
-  host.version = texture.version();
+  stats_.uploadedTexels += part.w * part.h;
   return target;
 }
 
@@ -612,6 +636,7 @@ void SdlRenderer::draw(Engine& engine) {
   stats_.batches = 0;
   stats_.copies = 0;
   stats_.uploads = 0;
+  stats_.uploadedTexels = 0;
   stats_.composed = 0;
   stats_.drawCalls = 0;
   ++frameCount_;

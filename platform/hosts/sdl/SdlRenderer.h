@@ -34,10 +34,11 @@ struct HostTexture;
 class SdlRenderer {
  public:
   struct Stats {
-    int sprites = 0;  ///< sprites drawn in the last frame
-    int batches = 0;  ///< geometry submissions for them
-    int copies = 0;   ///< upright sprites blitted on their own (software renderer only)
-    int uploads = 0;  ///< textures uploaded (first seen or changed) in the last frame
+    int sprites = 0;               ///< sprites drawn in the last frame
+    int batches = 0;               ///< geometry submissions for them
+    int copies = 0;                ///< upright sprites blitted on their own (software renderer only)
+    int uploads = 0;               ///< textures uploaded (first seen or changed) in the last frame
+    long long uploadedTexels = 0;  ///< how many texels those uploads carried, borders included
     int atlasPages = 0;
     int composed = 0;   ///< sprites painted into the world picture in memory (software renderer only)
     int drawCalls = 0;  ///< drawing calls made to SDL in the last frame: clears, copies, geometry, lines

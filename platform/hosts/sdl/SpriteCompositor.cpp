@@ -193,23 +193,20 @@ void SpriteCompositor::taps(int srcSize, int dstSize, std::vector<Tap>& out) {
   }
 }
 
-void SpriteCompositor::stretch(const TextureImage& texture, Rect src, int width, int height, std::vector<Rgba8>& out) {
-  out.assign(static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height)), Rgba8{});
-  if (src.w <= 0 || src.h <= 0 || width <= 0 || height <= 0) return;
-  if (src.x < 0 || src.y < 0 || src.x + src.w > texture.width() || src.y + src.h > texture.height()) return;
-  std::vector<Tap> cols, rows;
-  taps(src.w, width, cols);
-  taps(src.h, height, rows);
+void SpriteCompositor::stretchPart(const TextureImage& texture, Rect src, int width, const std::vector<Tap>& cols,
+                                   const std::vector<Tap>& rows, Rect part, Rgba8* out) {
   const int texW = texture.width(), texH = texture.height();
   // The picture's rows run from the bottom; `src` counts them from the top.
   auto sourceRow = [&](int fromTop) {
     return texture.data() + static_cast<std::ptrdiff_t>(texH - 1 - (src.y + fromTop)) * texW + src.x;
   };
-  Rgba8* o = out.data();
-  for (const Tap& ty : rows) {
+  for (int j = part.y; j < part.y + part.h; ++j) {
+    const Tap& ty = rows[static_cast<std::size_t>(j)];
     const Rgba8* a = sourceRow(ty.i0);
     const Rgba8* b = sourceRow(ty.i1);
-    for (const Tap& tx : cols) {
+    Rgba8* o = out + static_cast<std::ptrdiff_t>(j) * width + part.x;
+    for (int i = part.x; i < part.x + part.w; ++i) {
+      const Tap& tx = cols[static_cast<std::size_t>(i)];
       const Rgba8 p00 = a[tx.i0], p01 = a[tx.i1], p10 = b[tx.i0], p11 = b[tx.i1];
       if (p00 == p01 && p00 == p10 && p00 == p11) {
         *o++ = p00;  // inside a patch of one colour the mix is that colour
@@ -221,6 +218,53 @@ void SpriteCompositor::stretch(const TextureImage& texture, Rect src, int width,
       }
     }
   }
+}
+
+namespace {
+
+bool inside(const TextureImage& texture, SpriteCompositor::Rect src) {
+  return src.w > 0 && src.h > 0 && src.x >= 0 && src.y >= 0 && src.x + src.w <= texture.width() &&
+         src.y + src.h <= texture.height();
+}
+
+}  // namespace
+
+void SpriteCompositor::stretch(const TextureImage& texture, Rect src, int width, int height, std::vector<Rgba8>& out) {
+  out.assign(static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height)), Rgba8{});
+  if (width <= 0 || height <= 0 || !inside(texture, src)) return;
+  std::vector<Tap> cols, rows;
+  taps(src.w, width, cols);
+  taps(src.h, height, rows);
+  stretchPart(texture, src, width, cols, rows, {0, 0, width, height}, out.data());
+}
+
+bool SpriteCompositor::restretch(const TextureImage& texture, Rect src, int width, int height, Rect changed,
+                                 std::vector<Rgba8>& out) {
+  if (width <= 0 || height <= 0 || !inside(texture, src)) return false;
+  if (out.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
+  // The changed pixels inside `src`, in its own pixels.
+  const int x0 = std::max(changed.x, src.x) - src.x, x1 = std::min(changed.x + changed.w, src.x + src.w) - src.x;
+  const int y0 = std::max(changed.y, src.y) - src.y, y1 = std::min(changed.y + changed.h, src.y + src.h) - src.y;
+  if (x0 >= x1 || y0 >= y1) return true;
+  std::vector<Tap> cols, rows;
+  taps(src.w, width, cols);
+  taps(src.h, height, rows);
+  // The destination pixels that read any changed pixel: the taps run in order, so they lie together.
+  auto reach = [](const std::vector<Tap>& t, int lo, int hi, int& first, int& last) {
+    first = -1;
+    for (int k = 0; k < static_cast<int>(t.size()); ++k) {
+      const Tap& p = t[static_cast<std::size_t>(k)];
+      if ((p.i0 >= lo && p.i0 < hi) || (p.i1 >= lo && p.i1 < hi)) {
+        if (first < 0) first = k;
+        last = k;
+      }
+    }
+    return first >= 0;
+  };
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  if (!reach(cols, x0, x1, c0, c1) || !reach(rows, y0, y1, r0, r1)) return true;
+  stretchPart(texture, src, width, cols, rows, {c0, r0, c1 - c0 + 1, r1 - r0 + 1}, out.data());
+  return true;
 }
 
 void SpriteCompositor::blit(const Rgba8* pixels, int width, int height, int x, int y, Rgba8 tint) {

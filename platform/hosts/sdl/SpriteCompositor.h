@@ -28,6 +28,11 @@ class SpriteCompositor {
   /// `width` × `height` pixels (rows from the top), exactly as the software renderer stretches a copy.
   /// Empty pixels when `src` does not lie inside the picture.
   static void stretch(const TextureImage& texture, Rect src, int width, int height, std::vector<Rgba8>& out);
+  /// After the pixels `changed` of `texture` (rows counted from the top) changed, makes `out`, an earlier
+  /// stretch of `src` to `width` × `height`, what `stretch` would give now, redoing only the pixels that
+  /// read a changed one. False (nothing done) when `out` is not such a stretch.
+  static bool restretch(const TextureImage& texture, Rect src, int width, int height, Rect changed,
+                        std::vector<Rgba8>& out);
 
   /// Blends a `width` × `height` picture (rows from the top) with its top-left pixel at (`x`, `y`),
   /// multiplied by `tint`, clipped to the picture being painted.
@@ -45,6 +50,9 @@ class SpriteCompositor {
     int frac = 0;        // weight of i1, out of 128
   };
   static void taps(int srcSize, int dstSize, std::vector<Tap>& out);
+  /// The pixels `part` of the stretch of `src` to `width` pixels a row, into `out` (the whole stretch).
+  static void stretchPart(const TextureImage& texture, Rect src, int width, const std::vector<Tap>& cols,
+                          const std::vector<Tap>& rows, Rect part, Rgba8* out);
 
   Rgba8* target_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;

@@ -166,6 +166,65 @@ TEST_P(SdlRenderPaths, TintTimesMaterialColourIsBlendedOverWhatLiesBelow) {
   EXPECT_TRUE(near(o.pixel(160, 100), kBlue)) << "a fully transparent sprite leaves the background";
 }
 
+// A picture of mixed colours with soft spots, so that each stretched pixel depends on its neighbours.
+TexturePtr patterned(int w, int h, unsigned seed) {
+  TexturePtr t = TextureImage::create(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned v = (static_cast<unsigned>(i) + seed) * 2654435761u;
+    t->data()[i] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                    static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(i % 7 == 0 ? 128 : 255)};
+  }
+  t->apply();
+  return t;
+}
+
+void fill(TextureImage& t, TextureImage::Region r, Rgba8 c) {
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) t.data()[y * t.width() + x] = c;
+  t.apply(r.x, r.y, r.width, r.height);
+}
+
+int differing(const TextureImage& a, const TextureImage& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixelCount(); ++i) n += a.data()[i] == b.data()[i] ? 0 : 1;
+  return n;
+}
+
+TEST_P(SdlRenderPaths, APartlyChangedPictureShowsTheNewPixelsThereAndKeepsTheRest) {
+  Offscreen o(400, 400);
+  sdl::SdlRenderer& renderer = o.host().renderer();
+  choose(renderer);
+  o.addCamera(5);  // 40 px per unit; both pictures are stretched by 4 / 3
+  // A picture too large for an atlas page, and a small one that shares a page (its border must follow).
+  SpriteRenderer& big = o.addSprite("big", kWhite, {0, 2.5f, 0});
+  big.sprite = Sprite::create(patterned(270, 60, 1), {0.5f, 0.5f}, 30);
+  SpriteRenderer& small = o.addSprite("small", kWhite, {0, -2.5f, 0});
+  small.sprite = Sprite::create(patterned(60, 60, 2), {0.5f, 0.5f}, 30);
+  o.step();
+  TexturePtr before = o.host().capture();
+  // Two changes to each before the next frame, one of them at the picture's edge.
+  fill(*big.sprite->texture, {100, 10, 30, 20}, kRed);
+  fill(*big.sprite->texture, {250, 0, 20, 15}, kGreen);
+  fill(*small.sprite->texture, {0, 40, 10, 20}, kYellow);
+  fill(*small.sprite->texture, {20, 20, 5, 5}, kRed);
+  o.step();
+  TexturePtr after = o.host().capture();
+  const long long partial = renderer.stats().uploadedTexels;
+  EXPECT_GT(partial, 0);
+  EXPECT_LT(partial, (270 * 60 + 62 * 62) / 2) << "only the changed parts went up again";
+  EXPECT_GT(differing(*before, *after), 1000) << "the changes show";
+
+  // The same pictures as new textures, taken whole: what the screen must show.
+  for (SpriteRenderer* r : {&big, &small}) {
+    const TextureImage& t = *r->sprite->texture;
+    auto copy = std::make_shared<TextureImage>(t.width(), t.height(), std::vector<Rgba8>(t.pixels32()));
+    r->sprite = Sprite::create(copy, {0.5f, 0.5f}, 30);
+  }
+  o.step();
+  TexturePtr fresh = o.host().capture();
+  EXPECT_EQ(differing(*after, *fresh), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SdlRenderPaths,
                          ::testing::Values(DrawWay::Composed, DrawWay::Blitted, DrawWay::Triangles), [](const auto& p) {
                            return p.param == DrawWay::Composed  ? std::string("Composed")
