@@ -61,12 +61,18 @@ void BM_DragFrameTurning(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFrameTurning)->Arg(35)->Arg(100);
 
+// Where the pick-up benchmarks lift and drop a piece: far from every other.
+const Vec3 kAway{1000, 1000, 0};
+void dropLastPieceAway(Scattered& s) {
+  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
+  s.puzzle->ProcessPuzzle(kAway, false, 0);
+}
+
 /// Pick-up and drop of a loose piece far from every other: the drop tests every loose piece's box.
 void BM_PickUpAndDrop(benchmark::State& state) {
   Scattered s(static_cast<int>(state.range(0)));
-  const Vec3 away{1000, 1000, 0};
-  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
-  s.puzzle->ProcessPuzzle(away, false, 0);
+  const Vec3 away = kAway;
+  dropLastPieceAway(s);
   for (auto _ : state) {
     s.puzzle->ProcessPuzzle(away, true, 0);
     benchmark::DoNotOptimize(s.puzzle->ProcessPuzzle(away, false, 0));
@@ -77,9 +83,8 @@ BENCHMARK(BM_PickUpAndDrop)->Arg(35)->Arg(100);
 /// The drop of the same pick-up and drop alone, timed around the release.
 void BM_Drop(benchmark::State& state) {
   Scattered s(static_cast<int>(state.range(0)));
-  const Vec3 away{1000, 1000, 0};
-  s.puzzle->ProcessPuzzle(s.lastCenter(), true, 0);
-  s.puzzle->ProcessPuzzle(away, false, 0);
+  const Vec3 away = kAway;
+  dropLastPieceAway(s);
   for (auto _ : state) {
     s.puzzle->ProcessPuzzle(away, true, 0);
     const auto t0 = std::chrono::steady_clock::now();
