@@ -2,7 +2,7 @@
 // done plainly with float pixel blocks and one mask per piece.
 //
 // Run on one core (taskset -c N). peak_MiB is the heap in use at the worst moment of one generation, the picture
-// included (the generator's blocks of pieces and masks, mapped beside the heap, counted as mapped_MiB);
+// included (the generator's block of pieces, mapped beside the heap, counted as mapped_MiB);
 // budget_MiB is the picture's 8-bit size plus the pieces' textures plus 64 MiB.
 
 #include "generation/GenerationKit.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -285,6 +286,7 @@ void FirstCutFreshProcess(benchmark::State& state) {
   const std::string command =
       "'" + gProgram + "' --first-cut " + std::to_string(state.range(0)) + " " + std::to_string(state.range(1));
   double cut = 0, copy = 0;
+  std::vector<double> cuts, copies;
   for (auto _ : state) {
     double ms = 0, copyMs = 0;
     FILE* child = popen(command.c_str(), "r");
@@ -297,11 +299,21 @@ void FirstCutFreshProcess(benchmark::State& state) {
     state.SetIterationTime(ms / 1000);
     cut += ms;
     copy += copyMs;
+    cuts.push_back(ms);
+    copies.push_back(copyMs);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["cut_ms"] = cut / n;
   state.counters["fresh_memcpy_ms"] = copy / n;
   state.counters["ratio"] = cut / copy;
+  // A fresh process now and then waits on the system for its large pages; the median is the cut a
+  // player usually sees.
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["median_cut_ms"] = median(cuts);
+  state.counters["median_memcpy_ms"] = median(copies);
 }
 BENCHMARK(FirstCutFreshProcess)
     ->Args({2048, 35})

@@ -37,8 +37,7 @@ std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / s
 void faultIn(unsigned char* start, std::size_t size) {
   constexpr std::size_t kSmallPage = 4096;
   constexpr std::size_t kWorthThreads = std::size_t{8} << 20;
-  const std::size_t threads =
-      size < kWorthThreads ? 1 : std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t threads = size < kWorthThreads ? 1 : std::min<std::size_t>(8, ThreadShares::processors());
   if (threads <= 1) return;  // the cut touches the pages as it writes them
   // Thread t takes the large pages t, t + n, …, writing to each small page in them: one fault each where
   // the system gives large pages, one per small page where it does not.

@@ -1,6 +1,5 @@
 #include "generation/PuzzleElement.h"
 
-#include "generation/PieceMemory.h"
 #include "generation/ThreadShares.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -15,12 +15,31 @@
 
 namespace tess {
 
-/// A mask and where its rows are not fully covered.
+/// The knob-shape image as the masks read it: the coverage of each pixel of the knob of a top side and of
+/// the same image turned for a left side.
+struct PuzzleElement::MaskCache::Knob {
+  int width = 0, height = 0;
+  std::vector<float> top, left;
+
+  Knob(int _width, int _height, const PixelArray& _top, const PixelArray& _left) : width(_width), height(_height) {
+    top.reserve(_top.size());
+    left.reserve(_left.size());
+    for (const Rgba& p : _top) top.push_back(p.a);
+    for (const Rgba& p : _left) left.push_back(p.a);
+  }
+};
+
+/// A mask and where its rows are not fully covered. The cut needs only the rows' runs, which are found
+/// one mask row at a time; all the values together are made only when asked for.
 struct PuzzleElement::MaskCache::Mask {
-  std::shared_ptr<float> storage;  ///< `width` × `height` values, row by row from the bottom
-  const float* values = nullptr;
   int width = 0;
   int height = 0;
+  Sides sides;
+  int baseSize = 0;
+  int squareLeft = 0;    ///< the square's first column (the left margin)
+  int squareBottom = 0;  ///< the square's first row (the bottom margin)
+  int knobStart = 0;     ///< where a knob starts along its side, after the square's first column or row
+  std::shared_ptr<const Knob> knob;
 
   // Runs of mask columns that are uncovered or only partly covered, per mask row. They do not depend on
   // where a piece lies on the picture, so every piece sharing the mask shares them; only the stretch of
@@ -32,51 +51,135 @@ struct PuzzleElement::MaskCache::Mask {
   struct RowRuns {
     std::size_t first = 0, count = 0;
   };
-  mutable std::vector<RowRuns> rows;
-  mutable std::vector<Run> runs;
-  mutable std::vector<float> partial;  ///< the soft edges' values side by side, close at hand while cutting
+  std::vector<RowRuns> rows;
+  std::vector<Run> runs;
+  std::vector<float> partial;  ///< the soft edges' values side by side, close at hand while cutting
 
-  void findRuns() const {
+  /// One side's stamp: the rectangle [x0, x1) × [y0, y1) of the mask and how the knob image fills it.
+  struct Stamp {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::vector<float>* fill = nullptr;
+    int invertion = 0, negative = 0;
+  };
+  /// The stamps of the sides that are not flat, in the order top, bottom, left, right.
+  int stamps(std::array<Stamp, 4>& out) const {
+    const int kw = knob->width, kh = knob->height;
+    const int across = squareLeft + knobStart, up = squareBottom + knobStart;
+    int n = 0;
+    if (sides.top != 0) out[n++] = Stamp{across, height - kh, across + kw, height, &knob->top, sides.top, sides.top};
+    if (sides.bottom != 0) out[n++] = Stamp{across, 0, across + kw, kh, &knob->top, -sides.bottom, sides.bottom};
+    if (sides.left != 0) out[n++] = Stamp{0, up, kh, up + kw, &knob->left, sides.left, sides.left};
+    if (sides.right != 0) out[n++] = Stamp{width - kh, up, width, up + kw, &knob->left, -sides.right, sides.right};
+    return n;
+  }
+
+  bool inSquare(int r) const { return r >= squareBottom && r < squareBottom + baseSize; }
+
+  /// Mask row `r` (0 at the bottom) into `out`: cleared, the square filled with 1, then the sides
+  /// stamped in order, exactly as the whole mask is built.
+  void buildRow(int r, float* out, const std::array<Stamp, 4>& s, int n) const {
+    std::fill(out, out + width, 0.0f);
+    if (inSquare(r)) std::fill(out + squareLeft, out + squareLeft + baseSize, 1.0f);
+    for (int i = 0; i < n; ++i) FillMask(s[static_cast<std::size_t>(i)], r, out);
+  }
+
+  /// Row `r` of one side's stamp, if it crosses that row: the knob's coverage replaces the old value, a
+  /// hole's leaves (1 − coverage) of it. The knob image is walked forwards, or backwards (turned half a
+  /// turn) when `invertion` is −1.
+  static void FillMask(const Stamp& s, int r, float* out) {
+    if (r < s.y0 || r >= s.y1) return;
+    const std::vector<float>& fill = *s.fill;
+    const long long across = s.x1 - s.x0;
+    long long k = (s.invertion >= 0 ? 0 : static_cast<long long>(fill.size()) - 1) +
+                  static_cast<long long>(r - s.y0) * across * s.invertion;
+    for (int column = s.x0; column < s.x1; ++column) {
+      const float a = fill[static_cast<std::size_t>(k)];
+      if (s.negative >= 0)
+        out[column] = a;
+      else
+        out[column] = out[column] * (1 - a);
+      k += s.invertion;
+    }
+  }
+
+  void findRuns() {
     if (!rows.empty() || height == 0) return;
     rows.resize(static_cast<std::size_t>(height));
-    const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
+    std::array<Stamp, 4> s;
+    const int n = stamps(s);
+    const auto stamped = [&](int r) {
+      for (int i = 0; i < n; ++i)
+        if (r >= s[static_cast<std::size_t>(i)].y0 && r < s[static_cast<std::size_t>(i)].y1) return true;
+      return false;
+    };
+    std::vector<float> row(static_cast<std::size_t>(width)), below(static_cast<std::size_t>(width));
+    bool belowStamped = true;
     for (int r = 0; r < height; ++r) {
-      const float* m = values + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-      // Most rows of the square equal the row below; they share its runs.
-      if (r > 0 && std::memcmp(m, m - width, static_cast<std::size_t>(width) * sizeof(float)) == 0) {
+      const bool plain = !stamped(r);
+      // Rows no side touches are the same as the row below when both lie in the square or both outside.
+      if (r > 0 && plain && !belowStamped && inSquare(r) == inSquare(r - 1)) {
         rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r) - 1];
         continue;
       }
-      RowRuns row;
-      row.first = runs.size();
-      int c = 0;
-      while (c < width) {
-        const float v = m[c];
-        const int k = kind(v);
-        int end = c + 1;
-        if (k != 2) {
-          // Full and empty stretches are long: compare eight values at a time.
-          while (end + 8 <= width) {
-            bool same = true;
-            for (int n = 0; n < 8; ++n) same &= m[end + n] == v;
-            if (!same) break;
-            end += 8;
-          }
-          while (end < width && m[end] == v) ++end;
-        } else {
-          while (end < width && kind(m[end]) == 2) ++end;
-        }
-        if (k == 1) runs.push_back(Run{c, end, -1});
-        if (k == 2) {
-          runs.push_back(Run{c, end, static_cast<int>(partial.size())});
-          partial.insert(partial.end(), m + c, m + end);
-        }
-        c = end;
+      belowStamped = !plain;
+      buildRow(r, row.data(), s, n);
+      // Most rows of the square equal the row below; they share its runs.
+      if (r > 0 && std::memcmp(row.data(), below.data(), row.size() * sizeof(float)) == 0) {
+        rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r) - 1];
+        continue;
       }
-      row.count = runs.size() - row.first;
-      rows[static_cast<std::size_t>(r)] = row;
+      rows[static_cast<std::size_t>(r)] = findRowRuns(row.data());
+      row.swap(below);
     }
   }
+
+  RowRuns findRowRuns(const float* m) {
+    const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
+    RowRuns row;
+    row.first = runs.size();
+    int c = 0;
+    while (c < width) {
+      const float v = m[c];
+      const int k = kind(v);
+      int end = c + 1;
+      if (k != 2) {
+        // Full and empty stretches are long: compare eight values at a time.
+        while (end + 8 <= width) {
+          bool same = true;
+          for (int i = 0; i < 8; ++i) same &= m[end + i] == v;
+          if (!same) break;
+          end += 8;
+        }
+        while (end < width && m[end] == v) ++end;
+      } else {
+        while (end < width && kind(m[end]) == 2) ++end;
+      }
+      if (k == 1) runs.push_back(Run{c, end, -1});
+      if (k == 2) {
+        runs.push_back(Run{c, end, static_cast<int>(partial.size())});
+        partial.insert(partial.end(), m + c, m + end);
+      }
+      c = end;
+    }
+    row.count = runs.size() - row.first;
+    return row;
+  }
+
+  /// Every value, row by row from the bottom; made at the first call.
+  const float* values() const {
+    std::call_once(valuesMade_, [this] {
+      std::array<Stamp, 4> s;
+      const int n = stamps(s);
+      values_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      for (int r = 0; r < height; ++r)
+        buildRow(r, values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width), s, n);
+    });
+    return values_.data();
+  }
+
+ private:
+  mutable std::once_flag valuesMade_;
+  mutable std::vector<float> values_;
 };
 
 namespace {
@@ -109,77 +212,60 @@ int maskKey(int top, int left, int bottom, int right) {
 
 }  // namespace
 
-std::shared_ptr<float> PuzzleElement::MaskCache::room(std::size_t _floats, std::size_t _all) {
-  if (!block_) {
-    // Where bytes never written cost nothing, the block holds any cut's masks; elsewhere each mask is
-    // made on its own.
-    if (!PieceMemory::mapped()) return nullptr;
-    blockFloats_ = _all;
-    block_ = PieceMemory::obtain(blockFloats_ * sizeof(float));
-    if (!block_) blockFloats_ = 0;
-  }
-  if (usedFloats_ + _floats > blockFloats_) return nullptr;
-  float* at = static_cast<float*>(block_.get()) + usedFloats_;
-  usedFloats_ += (_floats + 15) / 16 * 16;  // each mask on a 64-byte boundary
-  return std::shared_ptr<float>(block_, at);
+std::shared_ptr<const PuzzleElement::MaskCache::Knob> PuzzleElement::knobFor(const TextureImage& subElement,
+                                                                             const PixelArray& topPixels,
+                                                                             const PixelArray& leftPixels,
+                                                                             MaskCache* cache) {
+  if (cache && cache->knob_) return cache->knob_;
+  auto knob = std::make_shared<const MaskCache::Knob>(subElement.width(), subElement.height(), topPixels, leftPixels);
+  if (cache) cache->knob_ = knob;
+  return knob;
 }
 
-std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::roomForMask(int baseSize, const TextureImage& subElement,
+std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::maskOfSides(int baseSize, const TextureImage& subElement,
                                                                            const PixelArray& topPixels,
                                                                            const PixelArray& leftPixels,
                                                                            MaskCache* cache) {
-  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, nullptr);  // the sizes only
+  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels);
   auto m = std::make_shared<MaskCache::Mask>();
   m->width = maskWidth;
   m->height = maskHeight;
-  const std::size_t count = static_cast<std::size_t>(maskWidth) * static_cast<std::size_t>(maskHeight);
-  // All 81 side combinations together: a mask is B wide, plus the knob depth for a left and for a right
-  // knob, so the nine left-right pairs add up to 9 B + 6 depths across, and the same holds downwards.
-  const std::size_t across = 9 * static_cast<std::size_t>(baseSize) + 6 * static_cast<std::size_t>(subElement.height());
-  if (cache) m->storage = cache->room(count, across * across + 81 * 16);
-  if (!m->storage) {
-    auto own = std::make_shared<std::vector<float>>(count);
-    float* first = own->data();
-    m->storage = std::shared_ptr<float>(std::move(own), first);
-  }
-  m->values = m->storage.get();
+  m->sides = Sides{top, left, bottom, right};
+  m->baseSize = baseSize;
+  m->squareLeft = truncated(pixelOffset.x);
+  m->squareBottom = maskHeight - baseSize - truncated(pixelOffset.y);
+  m->knobStart = (baseSize - subElement.width()) / 2;
+  m->knob = knobFor(subElement, topPixels, leftPixels, cache);
   return m;
 }
 
 std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::newMask(int baseSize, const TextureImage& subElement,
                                                                        const PixelArray& topPixels,
                                                                        const PixelArray& leftPixels, MaskCache* cache) {
-  std::shared_ptr<MaskCache::Mask> m = roomForMask(baseSize, subElement, topPixels, leftPixels, cache);
-  build(baseSize, subElement.width(), subElement.height(), topPixels, leftPixels, m->storage.get());
+  std::shared_ptr<MaskCache::Mask> m = maskOfSides(baseSize, subElement, topPixels, leftPixels, cache);
+  m->findRuns();
   return m;
 }
 
 void PuzzleElement::PrepareMasks(const std::vector<Sides>& _sides, std::int32_t _baseSize,
                                  const TextureImage& _subElement, const PixelArray& _topPixels,
                                  const PixelArray& _leftPixels, MaskCache& _masks, std::size_t _threads) {
-  // The room for each new mask is taken here, in order; the values are built side by side.
-  std::vector<PuzzleElement> builders;
+  // Each new mask is made here, in order; their runs are found side by side.
   std::vector<std::shared_ptr<MaskCache::Mask>> made;
-  builders.reserve(81);  // sides are −1, 0 or 1: 81 combinations at most
-  made.reserve(81);
+  made.reserve(81);  // sides are −1, 0 or 1: 81 combinations at most
   for (const Sides& sides : _sides) {
     std::shared_ptr<const MaskCache::Mask>& slot =
         _masks.masks_[maskKey(sides.top, sides.left, sides.bottom, sides.right)];
     if (slot) continue;
-    builders.push_back(PuzzleElement(sides));
     std::shared_ptr<MaskCache::Mask> m =
-        builders.back().roomForMask(_baseSize, _subElement, _topPixels, _leftPixels, &_masks);
+        PuzzleElement(sides).maskOfSides(_baseSize, _subElement, _topPixels, _leftPixels, &_masks);
     made.push_back(m);
     slot = std::move(m);
   }
-  const int kw = _subElement.width(), kh = _subElement.height();
-  constexpr std::size_t kMasksPerThread = 4;  // a small grid's few masks are not worth a thread
+  constexpr std::size_t kMasksPerThread = 8;  // a small grid's few masks are not worth a thread
   ThreadShares::run(std::max<std::size_t>(1, std::min(_threads, made.size() / kMasksPerThread)),
                     [&](std::size_t first, std::size_t step) {
-                      for (std::size_t i = first; i < made.size(); i += step) {
-                        builders[i].build(_baseSize, kw, kh, _topPixels, _leftPixels, made[i]->storage.get());
-                        made[i]->findRuns();
-                      }
+                      for (std::size_t i = first; i < made.size(); i += step) made[i]->findRuns();
                     });
 }
 
@@ -197,7 +283,7 @@ PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t
   std::shared_ptr<const MaskCache::Mask>& shared = _masks.masks_[maskKey(top, left, bottom, right)];
   if (shared) {
     // Same sides, same base size and knob: only the margins need working out again.
-    build(_baseSize, _subElement.width(), _subElement.height(), _topPixels, _leftPixels, nullptr);
+    build(_baseSize, _subElement.width(), _subElement.height(), _topPixels, _leftPixels);
     assert(shared->width == maskWidth && shared->height == maskHeight);
     mask = shared;
     return;
@@ -207,9 +293,9 @@ PuzzleElement::PuzzleElement(std::int32_t _top, std::int32_t _left, std::int32_t
   mask = std::move(made);
 }
 
-// Sets the sizes and margins and, when `out` is given, builds the mask into it.
-void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, const PixelArray& leftPixels,
-                          float* out) {
+// Sets the sizes and margins of the mask of these sides.
+void PuzzleElement::build(int B, int kw, int kh, [[maybe_unused]] const PixelArray& topPixels,
+                          [[maybe_unused]] const PixelArray& leftPixels) {
   assert(top >= -1 && top <= 1 && left >= -1 && left <= 1 && bottom >= -1 && bottom <= 1 && right >= -1 && right <= 1 &&
          "a side is a knob (1), a hole (-1) or flat (0)");
   // A knob or hole outside the cell would be cut beyond the mask: refused as the generation's failure.
@@ -239,45 +325,12 @@ void PuzzleElement::build(int B, int kw, int kh, const PixelArray& topPixels, co
     maskWidth += kh;
     pixelOffset.width = depth;
   }
-  if (!out) return;
-
-  const int ox = truncated(pixelOffset.x);
-  const int oy = truncated(pixelOffset.y);
-  const int c0 = (B - kw) / 2;
-  const int mw = maskWidth, mh = maskHeight;
-  float* const m = out;
-  std::fill(m, m + static_cast<std::size_t>(mw) * static_cast<std::size_t>(mh), 0.0f);
-
-  for (int row = mh - 1 - oy; row >= mh - B - oy; --row)
-    for (int column = ox; column < ox + B; ++column) m[static_cast<std::size_t>(row) * mw + column] = 1.0f;
-
-  const int squareBottom = mh - B - oy;  // the first row of the square (the bottom margin's height)
-  if (top != 0) FillMask(ox + c0, mh - kh, ox + c0 + kw, mh, mw, m, topPixels, top, top);
-  if (bottom != 0) FillMask(ox + c0, 0, ox + c0 + kw, kh, mw, m, topPixels, -bottom, bottom);
-  if (left != 0) FillMask(0, squareBottom + c0, kh, squareBottom + c0 + kw, mw, m, leftPixels, left, left);
-  if (right != 0) FillMask(mw - kh, squareBottom + c0, mw, squareBottom + c0 + kw, mw, m, leftPixels, -right, right);
-}
-
-void PuzzleElement::FillMask(int _x, int _y, int _width, int _height, int _rowWidth, float* _mask,
-                             const PixelArray& _fill, int invertion, int _negative) {
-  long long k = invertion >= 0 ? 0 : static_cast<long long>(_fill.size()) - 1;
-  for (int row = _y; row < _height; ++row) {
-    for (int column = _x; column < _width; ++column) {
-      const std::size_t d = static_cast<std::size_t>(row) * static_cast<std::size_t>(_rowWidth) + column;
-      const float a = _fill[static_cast<std::size_t>(k)].a;
-      if (_negative >= 0)
-        _mask[d] = a;
-      else
-        _mask[d] = _mask[d] * (1 - a);
-      k += invertion;
-    }
-  }
 }
 
 void PuzzleElement::ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) const {
   const int w = _result.width(), h = _result.height();
   assert(_sourcePixels.size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const float* m = mask->values;
+  const float* m = mask->values();
   for (int i = 0; i < h; ++i) {
     const int row = static_cast<int>(static_cast<long long>(i) * maskHeight / h);
     for (int j = 0; j < w; ++j) {
@@ -367,7 +420,6 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
     }
   }
 
-  mask->findRuns();
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
   // The piece's memory is written once, row by row, never cleared first.
   Rgba8* const pixels = _pixels.get();
@@ -379,6 +431,14 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
     // only the soft edges need the float product.
     const Rgba8* src = _picture.data() + static_cast<std::size_t>(pictureRow) * pictureWidth + b.x;
     Rgba8* dst = pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(w);
+    // The picture's rows lie a whole picture width apart, too far for the processor to see the next
+    // one coming: ask for the row two below now, so that it is close at hand when its turn comes.
+    constexpr int kRowsAhead = 2;
+    if (i + kRowsAhead < h) {
+      const char* ahead = reinterpret_cast<const char*>(src + kRowsAhead * pictureWidth);
+      for (std::size_t at = 0; at < static_cast<std::size_t>(w) * sizeof(Rgba8); at += 64)
+        __builtin_prefetch(ahead + at);
+    }
     std::memcpy(static_cast<void*>(dst), src, static_cast<std::size_t>(w) * sizeof(Rgba8));
     const MaskCache::Mask::RowRuns& row = mask->rows[r];
     for (std::size_t n = 0; n < row.count; ++n) {
@@ -401,18 +461,14 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
   return std::make_shared<TextureImage>(w, h, std::move(_pixels));
 }
 
-void PuzzleElement::PrepareCut() const {
-  if (mask) mask->findRuns();
-}
-
 float PuzzleElement::maskAt(int _column, int _row) const {
   assert(_column >= 0 && _row >= 0 && _column < maskWidth && _row < maskHeight);
-  return mask->values[static_cast<std::size_t>(_row) * static_cast<std::size_t>(maskWidth) + _column];
+  return mask->values()[static_cast<std::size_t>(_row) * static_cast<std::size_t>(maskWidth) + _column];
 }
 
 std::vector<float> PuzzleElement::maskValues() const {
-  return std::vector<float>(
-      mask->values, mask->values + static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height));
+  const float* all = mask->values();
+  return std::vector<float>(all, all + static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height));
 }
 
 }  // namespace tess

@@ -53,23 +53,19 @@ struct PictureUnits {
 class PuzzleElement {
  public:
   /// Masks of one puzzle, shared by all its elements with the same four sides. A puzzle of any size has
-  /// at most 64 different side combinations, so sharing keeps the masks of a 35 × 35 grid to a few MiB
-  /// instead of hundreds. Valid for one base size and one knob image only.
+  /// at most 64 different side combinations, so a 35 × 35 grid finds the runs of a few dozen masks, not
+  /// of 1,225. Valid for one base size and one knob image only.
   class MaskCache {
    public:
     MaskCache() = default;
 
    private:
     friend class PuzzleElement;
+    struct Knob;
     struct Mask;
-    /// Room for `_floats` mask values in the cache's one block, which the returned pointer shares; the
-    /// block is taken at the first call, `_all` values large (the masks of every side combination).
-    /// Null when the block is full or could not be had.
-    std::shared_ptr<float> room(std::size_t _floats, std::size_t _all);
 
     std::map<int, std::shared_ptr<const Mask>> masks_;
-    std::shared_ptr<void> block_;
-    std::size_t blockFloats_ = 0, usedFloats_ = 0;
+    std::shared_ptr<const Knob> knob_;  ///< the knob image's coverage, shared by all the masks
   };
 
   /// The four sides of one cell.
@@ -125,28 +121,25 @@ class PuzzleElement {
   /// then shares.
   TexturePtr CutFromPicture(const TextureImage& _picture, const PictureUnits& _units, int _x, int _y,
                             std::shared_ptr<Rgba8> _pixels) const;
-  /// Readies the shared mask for cutting (done by the first cut otherwise). After it, cuts of elements
-  /// that share masks only read them, so several threads may cut at once.
-  void PrepareCut() const;
-
   /// Coverage at mask column `_column`, row `_row` (row 0 at the bottom).
   float maskAt(int _column, int _row) const;
   /// A copy of all coverage values, row by row from the bottom.
   std::vector<float> maskValues() const;
 
  private:
-  void build(int baseSize, int knobWidth, int knobHeight, const PixelArray& topPixels, const PixelArray& leftPixels,
-             float* out);
+  /// Sets the mask's sizes and margins for these sides.
+  void build(int baseSize, int knobWidth, int knobHeight, const PixelArray& topPixels, const PixelArray& leftPixels);
+  /// The mask of these sides, its runs found.
   std::shared_ptr<MaskCache::Mask> newMask(int baseSize, const TextureImage& subElement, const PixelArray& topPixels,
                                            const PixelArray& leftPixels, MaskCache* cache);
-  /// Sizes, margins and room for the mask of these sides, its values not yet built.
-  std::shared_ptr<MaskCache::Mask> roomForMask(int baseSize, const TextureImage& subElement,
+  /// Sizes and margins of the mask of these sides, its runs not yet found.
+  std::shared_ptr<MaskCache::Mask> maskOfSides(int baseSize, const TextureImage& subElement,
                                                const PixelArray& topPixels, const PixelArray& leftPixels,
                                                MaskCache* cache);
+  static std::shared_ptr<const MaskCache::Knob> knobFor(const TextureImage& subElement, const PixelArray& topPixels,
+                                                        const PixelArray& leftPixels, MaskCache* cache);
   explicit PuzzleElement(const Sides& _sides)
       : top(_sides.top), left(_sides.left), bottom(_sides.bottom), right(_sides.right) {}
-  static void FillMask(int _x, int _y, int _width, int _height, int _rowWidth, float* _mask, const PixelArray& _fill,
-                       int invertion, int _negative);
 
   std::shared_ptr<const MaskCache::Mask> mask;
 };

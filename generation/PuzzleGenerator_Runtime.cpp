@@ -229,7 +229,6 @@ void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _ro
   std::size_t total = 0;
   for (std::size_t i = 0; i < puzzleGrid.size(); ++i) {
     const PuzzleElement& e = puzzleGrid[i];
-    e.PrepareCut();
     const Block b = e.BlockOn(units, static_cast<int>(i % static_cast<std::size_t>(_cols)),
                               static_cast<int>(i / static_cast<std::size_t>(_cols)));
     state.offsets[i] = total;
@@ -262,7 +261,7 @@ std::size_t PuzzleGenerator_Runtime::cutThreads() const {
   if (kSingleThreaded || cutAcrossFrames) return 1;
   constexpr std::size_t kMaxThreads = 8;
   if (cuttingThreads > 0) return static_cast<std::size_t>(cuttingThreads);
-  return std::max<std::size_t>(1, std::min<std::size_t>(kMaxThreads, std::thread::hardware_concurrency()));
+  return std::min<std::size_t>(kMaxThreads, ThreadShares::processors());
 }
 
 void PuzzleGenerator_Runtime::CutPieces() {

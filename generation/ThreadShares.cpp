@@ -1,6 +1,9 @@
 #include "generation/ThreadShares.h"
 
 #include <system_error>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,19 @@ void ThreadShares::run(std::size_t _shares, const std::function<void(std::size_t
 #else
   for (std::size_t t = 0; t < _shares; ++t) _work(t, _shares);
 #endif
+}
+
+std::size_t ThreadShares::processors() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int n = CPU_COUNT(&allowed);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
 }
 
 }  // namespace tess

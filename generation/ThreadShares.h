@@ -12,6 +12,9 @@ class ThreadShares {
   /// thread runs share 0, and the shares of any threads that could not be started. Returns when all are
   /// done. A build without threads runs them all on the calling thread, one after the other.
   static void run(std::size_t _shares, const std::function<void(std::size_t, std::size_t)>& _work);
+  /// How many processors this process may run on (at least 1): the system's count, or fewer where the
+  /// process is kept to some of them. More threads than this only take turns.
+  static std::size_t processors();
 };
 
 }  // namespace tess
