@@ -55,23 +55,28 @@ result.pageReadyMs = Date.now() - loadStart;
 result.chooserIdle = await frames(3000);
 
 await tap(finger, page, 'Picture 1');
-const cutStart = Date.now();
-let longest = 0;
-await tap(finger, page, 'Generate Button');
-// The cut runs inside frames: the longest frame while it runs is how long the page stood still.
-const cut = page.evaluate(() => new Promise((done) => {
-  let last = performance.now(), worst = 0;
+// The cut runs inside frames: the longest gap between two frames while it runs is how long the page
+// stood still. Frames are sampled from before the tap, since the tap itself may return only when the
+// cut is done, and only frame times are compared (a frame's time may lie before the moment it is asked for).
+await page.evaluate(() => {
+  const sampler = { last: 0, worst: 0, running: true };
+  window.tessCutSampler = sampler;
   const step = (t) => {
-    worst = Math.max(worst, t - last);
-    last = t;
-    const s = JSON.parse(Module.ccall('tess_probe', 'string', [], []));
-    if (s.puzzles.some((p) => p.prepared && p.moved > 0)) done(worst); else requestAnimationFrame(step);
+    if (sampler.last) sampler.worst = Math.max(sampler.worst, t - sampler.last);
+    sampler.last = t;
+    if (sampler.running) requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
-}));
-longest = await cut;
+});
+const cutStart = Date.now();
+await tap(finger, page, 'Generate Button');
+await page.waitForFunction(() => JSON.parse(Module.ccall('tess_probe', 'string', [], []))
+  .puzzles.some((p) => p.prepared && p.moved > 0), null, { polling: 'raf', timeout: 60000 });
 result.cutMs = Date.now() - cutStart;
-result.cutLongestFrameMs = longest;
+result.cutLongestFrameMs = await page.evaluate(() => {
+  window.tessCutSampler.running = false;
+  return window.tessCutSampler.worst;
+});
 const puzzle = (await probe(page)).puzzles.find((p) => p.prepared);
 await settle(page, puzzle.name);
 result.puzzleIdle = await frames(3000);
