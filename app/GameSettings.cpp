@@ -15,7 +15,11 @@ bool GameSettings::applyTo(Scene& scene) const {
     generator->useShadows = shadows;
     generator->randomizeRotation = rotation;
   }
-  picker->SetGrid(cols, rows);
+  // A side not given keeps what the chooser would show: another setting alone leaves the player's grid.
+  if (cols > 0 || rows > 0) {
+    const PuzzleGenerator_Runtime* g = front->puzzleGenerator.get();
+    picker->SetGrid(cols > 0 ? cols : (g ? g->cols : cols), rows > 0 ? rows : (g ? g->rows : rows));
+  }
   if (!picture.empty()) {
     picker->ChooseExternal(picture);
     picker->generateAtStart = true;

@@ -12,8 +12,8 @@ namespace tess::app {
 /// shadows and turned pieces.
 struct GameSettings {
   std::string picture;  ///< a path or an address to start straight into; empty: the chooser shows
-  int cols = 4;
-  int rows = 3;
+  int cols = 0;         ///< 0: the grid the chooser remembers (or its own), as it is left when not asked for
+  int rows = 0;
   bool shadows = true;
   bool rotation = false;  ///< pieces start turned and two fingers turn them back
   bool given = false;     ///< some setting came from the command line: open the chooser instead of the splash

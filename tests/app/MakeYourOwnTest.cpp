@@ -5,8 +5,10 @@
 
 #include "GameKit.h"
 
+#include "app/GameSettings.h"
 #include "app/PicturePicker.h"
 #include "generation/PuzzleGenerator_Runtime.h"
+#include "generation/RuntimeGeneration.h"
 #include "platform/UIButton.h"
 #include "platform/UIImage.h"
 #include "platform/UISlider.h"
@@ -201,6 +203,39 @@ TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeG
   ASSERT_NE(puzzle(), nullptr);
   EXPECT_EQ(puzzle()->pieces.size(), 6u);
   EXPECT_EQ(puzzle()->movedPieces.size(), left) << "and after a restart";
+}
+
+// The command line's settings start the chooser with what they give; a side of the grid they leave out
+// stays as the chooser remembers it.
+TEST_F(MakeYourOwn, CommandLineSettingsKeepTheRememberedGridWhereTheyGiveNone) {
+  ASSERT_TRUE(open()) << errors();
+  tap("Picture 0");
+  picker()->SetGrid(3, 2);
+  generate();
+  host.quit();
+  host.restartPrefs();
+  struct Case {
+    int cols, rows;
+    bool rotation;
+    int wantCols, wantRows;
+  };
+  for (const Case c :
+       {Case{0, 0, true, 3, 2}, Case{5, 0, false, 5, 2}, Case{0, 4, false, 3, 4}, Case{6, 5, true, 6, 5}}) {
+    ASSERT_TRUE(open()) << errors();
+    app::GameSettings settings;
+    settings.cols = c.cols;
+    settings.rows = c.rows;
+    settings.rotation = c.rotation;
+    ASSERT_TRUE(settings.applyTo(scene()));
+    host.step();
+    const PuzzleGenerator_Runtime* g = picker()->front->puzzleGenerator.get();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->cols, c.wantCols) << c.cols << " x " << c.rows;
+    EXPECT_EQ(g->rows, c.wantRows) << c.cols << " x " << c.rows;
+    EXPECT_EQ(g->randomizeRotation, c.rotation);
+    EXPECT_EQ(scene().find("Columns Slider")->getComponent<UISlider>()->value(), c.wantCols);
+    EXPECT_EQ(scene().find("Rows Value")->getComponent<UIText>()->text, std::to_string(c.wantRows));
+  }
 }
 
 }  // namespace
