@@ -33,6 +33,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("colsSlider", &PicturePicker::colsSlider);
   t.field("rowsSlider", &PicturePicker::rowsSlider);
   t.field("backButton", &PicturePicker::backButton);
+  t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
   t.operation("Choose", &PicturePicker::Choose);
@@ -110,6 +111,7 @@ void PicturePicker::Generate() {
   engine().time().setTimeScale(1);
   for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
     if (*panel) (*panel)->setActive(false);
+  if (hud) hud->setActive(true);
   request_.reset();
   if (!external_.empty()) {
     // Fetched here rather than by the generator, so that its size is known before it is cut.
@@ -207,6 +209,7 @@ void PicturePicker::ShowSetup() {
     game->Save();
   }
   if (backButton) backButton->setActive(HasPuzzleInPlay());
+  if (hud) hud->setActive(HasPuzzleInPlay());
   refresh();
 }
 
@@ -249,6 +252,8 @@ void PicturePicker::remember() {
 
 void PicturePicker::onCreate() {
   if (backButton) backButton->setActive(false);
+  // Before the first puzzle the chooser stands alone: the puzzle's buttons would do nothing yet.
+  if (hud) hud->setActive(false);
   PrefsStore& prefs = engine().prefs();
   if (prefs.hasKey(kLastColsKey) && prefs.hasKey(kLastRowsKey))
     SetGrid(prefs.getInt(kLastColsKey), prefs.getInt(kLastRowsKey));
@@ -262,6 +267,7 @@ void PicturePicker::onCreate() {
 
 void PicturePicker::onStart() {
   if (backButton) backButton->setActive(HasPuzzleInPlay());
+  if (hud && !generateAtStart) hud->setActive(HasPuzzleInPlay());
   refresh();
   if (generateAtStart) Generate();
 }

@@ -38,6 +38,7 @@ class PicturePicker : public Component {
   Ref<UISlider> colsSlider;
   Ref<UISlider> rowsSlider;
   Ref<SceneNode> backButton;  ///< leaves the chooser back to the puzzle in play; shown only when there is one
+  Ref<SceneNode> hud;         ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
   Ref<UIText> generateLabel;  ///< "Continue" when the chosen picture at the chosen size has a game in progress
   bool generateAtStart = false;
 

@@ -66,11 +66,12 @@ namespace {
 std::string playTimeKey(const std::string& saveKey) { return saveKey + "_playTime"; }
 
 /// The room a loose piece takes in a scatter area: its box without most of its knobs, which may reach
-/// over a neighbour's, and with room for any turn when pieces start turned.
+/// over a neighbour's, and with room for any turn when pieces start turned. Measured on the unturned
+/// box, so that the areas sized before the scatter turns the pieces hold the cells laid out after it.
 Vec2 scatterCell(const PuzzleController& p) {
   Vec2 cell{1e-3f, 1e-3f};
   for (const PuzzlePiece& piece : p.pieces) {
-    const Vec3 size = piece.worldBounds().size();
+    const Vec3 size = piece.size;
     cell = {std::max(cell.x, 0.8f * size.x), std::max(cell.y, 0.8f * size.y)};
   }
   if (p.randomizeRotation) cell.x = cell.y = std::max(cell.x, cell.y);

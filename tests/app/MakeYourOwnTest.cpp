@@ -15,6 +15,8 @@
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +101,8 @@ TEST_F(MakeYourOwn, OnADenseScreenThePiecesStartBelowTheButtons) {
 TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) {
   ASSERT_TRUE(open()) << errors();
   EXPECT_FALSE(shown("Setup Back Button")) << "nothing to go back to yet";
+  EXPECT_FALSE(shown("Hint Button")) << "no puzzle's buttons before there is a puzzle";
+  EXPECT_FALSE(shown("Timer Label"));
   host.releaseKey(Key::Escape);
   host.step();
   EXPECT_TRUE(shown("Setup Panel")) << "Back without a puzzle keeps the chooser";
@@ -107,9 +111,11 @@ TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) 
   generate();
   ASSERT_NE(puzzle(), nullptr) << errors();
   PuzzleController* playing = puzzle();
+  EXPECT_TRUE(shown("Hint Button"));
   const RectF pause = rectOf("Pause Button"), reset = rectOf("Reset Button");
   tap("New Button");
   ASSERT_TRUE(shown("Setup Panel"));
+  EXPECT_TRUE(shown("Pause Button")) << "the puzzle in play keeps its buttons under the chooser";
   EXPECT_EQ(engine().time().timeScale(), 0) << "the clock stands still while the player chooses";
   // The buttons over the puzzle lie under the chooser: a tap there reaches the chooser only.
   for (const RectF& under : {pause, reset}) {
@@ -236,6 +242,30 @@ TEST_F(MakeYourOwn, CommandLineSettingsKeepTheRememberedGridWhereTheyGiveNone) {
     EXPECT_EQ(scene().find("Columns Slider")->getComponent<UISlider>()->value(), c.wantCols);
     EXPECT_EQ(scene().find("Rows Value")->getComponent<UIText>()->text, std::to_string(c.wantRows));
   }
+}
+
+// Pieces that start turned still lie apart: each has a cell of its own in the scatter areas.
+TEST_P(MakeYourOwnOn, TurnedPiecesLieApartWhenScattered) {
+  ASSERT_TRUE(open(GetParam())) << errors();
+  app::GameSettings settings;
+  settings.cols = 4;
+  settings.rows = 3;
+  settings.rotation = true;
+  ASSERT_TRUE(settings.applyTo(scene()));
+  generate();
+  host.step(60);  // the scatter glides end
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  const PuzzleController& p = *puzzle();
+  ASSERT_EQ(p.pieces.size(), 12u);
+  float closest = 1e9f;
+  for (std::size_t i = 0; i < p.pieces.size(); ++i)
+    for (std::size_t j = i + 1; j < p.pieces.size(); ++j) {
+      const Vec3 a = p.pieces[i].worldBounds().center, b = p.pieces[j].worldBounds().center;
+      const float side = std::min(p.pieces[i].size.x, p.pieces[i].size.y);
+      closest = std::min(closest, std::hypot(a.x - b.x, a.y - b.y) / side);
+    }
+  // Centres a cell apart are at least about one piece's side apart; two pieces in one cell lie on each other.
+  EXPECT_GT(closest, 0.7f);
 }
 
 }  // namespace
