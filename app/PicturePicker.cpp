@@ -52,6 +52,23 @@ std::string PicturePicker::toAddress(const std::string& s) {
   return "file://" + (ec ? s : abs.string());
 }
 
+std::string PicturePicker::failureLine(const std::string& address, const std::string& reason) {
+  const std::size_t slash = address.find_last_of('/');
+  const std::string name =
+      slash == std::string::npos || slash + 1 >= address.size() ? address : address.substr(slash + 1);
+  std::string why = reason;
+  // The reason often names the whole path or address again; the file name says the same in less room.
+  const std::string local = address.rfind("file://", 0) == 0 ? address.substr(7) : std::string();
+  for (const std::string& whole : {address, local}) {
+    if (whole.empty() || whole == name) continue;
+    for (std::size_t at = why.find(whole); at != std::string::npos; at = why.find(whole, at + name.size()))
+      why.replace(at, whole.size(), name);
+  }
+  // A reason that names the picture says it all.
+  if (why.find(name) != std::string::npos) return why;
+  return "Cannot read " + name + (why.empty() ? std::string() : ": " + why);
+}
+
 void PicturePicker::Choose(std::int32_t index) {
   if (index < 0 || index >= static_cast<int>(pictures.size()) || !pictures[static_cast<std::size_t>(index)]) return;
   chosen_ = index;
@@ -160,9 +177,7 @@ void PicturePicker::onFrame() {
     ShowSetup();
     // The reason is the player's to see too: a file that is not a picture reads differently from one
     // that is not there.
-    if (sourceLabel)
-      sourceLabel->text =
-          "Cannot read " + external_ + (done->errorText().empty() ? std::string() : ": " + done->errorText());
+    if (sourceLabel) sourceLabel->text = failureLine(external_, done->errorText());
     return;
   }
   // The puzzle is named after the picture, so its progress is kept apart from every other picture's and

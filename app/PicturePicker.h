@@ -78,6 +78,9 @@ class PicturePicker : public Component {
   /// An address the platform's picture request understands: kept when it has a scheme, else a file://
   /// address of the absolute path.
   static std::string toAddress(const std::string& pathOrAddress);
+  /// Why `address` could not be read, short enough for the chooser's one line: the picture named by its
+  /// file name, once.
+  static std::string failureLine(const std::string& address, const std::string& reason);
   /// A stable name for a picture from outside: its file name (letters, digits and dashes, at most 32)
   /// and a short hash of the whole address, e.g. "IMG-0001-3fa2c81d".
   static std::string PictureName(const std::string& address);

@@ -409,8 +409,12 @@ TEST(SdlGame, APictureThatCannotBeFetchedBringsTheChooserBackWithTheReason) {
   for (int i = 0; i < 120 && !setup->activeSelf(); ++i) run.o.step();
   EXPECT_TRUE(setup->activeSelf());
   // The player reads why, not only that it failed.
-  EXPECT_EQ(picker->sourceLabel->text.rfind("Cannot read " + picker->external() + ": ", 0), 0u);
-  EXPECT_NE(picker->sourceLabel->text.find("does not exist"), std::string::npos) << picker->sourceLabel->text;
+  EXPECT_EQ(picker->sourceLabel->text, "The file no-such-picture.png does not exist")
+      << "named once, by its file name, which fits the chooser's line";
+  // Reasons that do not name the picture get it named in front of them.
+  EXPECT_EQ(app::PicturePicker::failureLine("https://example.org/pictures/cat.png", "HTTP 404"),
+            "Cannot read cat.png: HTTP 404");
+  EXPECT_EQ(app::PicturePicker::failureLine("https://example.org/", ""), "Cannot read https://example.org/");
   EXPECT_EQ(run.puzzle(), nullptr);
 }
 
