@@ -47,6 +47,21 @@ inline Tap bilinearTap(float t, int size, WrapMode mode) {
 
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// The lookup's taps of every target column, and of target row i: they depend on the column alone and on
+// the row alone.
+std::vector<Tap> columnTaps(const TextureImage& source, int tw) {
+  std::vector<Tap> columns(static_cast<std::size_t>(tw));
+  for (int j = 0; j < tw; ++j) {
+    const float u = clamp01(static_cast<float>(j) / static_cast<float>(tw));
+    columns[j] = bilinearTap(u, source.width(), source.wrapMode);
+  }
+  return columns;
+}
+
+inline Tap rowTap(const TextureImage& source, int i, int th) {
+  return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(th)), source.height(), source.wrapMode);
+}
+
 // --- Scale's two passes, as kernels over a row ---
 
 // Bottom or top blend of the bilinear lookup for one source row at every target column.
@@ -197,21 +212,73 @@ __attribute__((target("avx2"))) inline __m256i halvedPair(__m256 c00, __m256 c10
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), half));
 }
 
-// Target pixels first … first + n − 1 of a halved row from its two source rows, every column's taps
-// being halving ones (first ≥ 1).
-__attribute__((target("avx2"))) void halveRowWide(const Rgba8* lower, const Rgba8* upper, const Tap* columns, int first,
-                                                  int n, Rgba8* out) {
+// Target row `out` (n pixels) of a halving from its two source rows, written straight to memory past the
+// caches: the result is far larger than they are and is not read back here, so bringing its lines in
+// before overwriting them all would only cost memory traffic. Columns listed in `other` (sorted, column 0
+// among them) have taps of their own and go through the lookup's general form, as do the partial
+// 16-byte blocks at either end of the row.
+__attribute__((target("avx2"))) void halveRowStreamed(const Rgba8* lower, const Rgba8* upper, const Tap* columns, int n,
+                                                      const int* other, const int* otherEnd, Rgba8* out) {
+  auto single = [&](int j) {
+    _mm_stream_si32(reinterpret_cast<int*>(out + j), std::bit_cast<int>(samplePixel(lower, upper, columns[j], 0.5f)));
+  };
   int j = 0;
+  do single(j++);  // column 0 always, so that the blocks below never reach left of the row
+  while (j < n && reinterpret_cast<std::uintptr_t>(out + j) % 16 != 0);
+  while (other != otherEnd && *other < j) ++other;
   for (; j + 4 <= n; j += 4) {
     __m256 l[4], u[4];
-    halvingTaps(lower, first + j, l);
-    halvingTaps(upper, first + j, u);
+    halvingTaps(lower, j, l);
+    halvingTaps(upper, j, u);
     // Pixels x, x + 2 and x + 1, x + 3: packed, each 128-bit lane holds two neighbours twice over.
     const __m256i words = _mm256_packs_epi32(halvedPair(l[0], l[1], u[0], u[1]), halvedPair(l[2], l[3], u[2], u[3]));
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
+    __m128i block = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08));
+    if (other != otherEnd && *other < j + 4) {
+      alignas(16) Rgba8 patched[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(patched), block);
+      for (; other != otherEnd && *other < j + 4; ++other)
+        patched[*other - j] = samplePixel(lower, upper, columns[*other], 0.5f);
+      block = _mm_load_si128(reinterpret_cast<const __m128i*>(patched));
+    }
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + j), block);
   }
-  for (; j < n; ++j) out[j] = samplePixel(lower, upper, columns[first + j], 0.5f);
+  for (; j < n; ++j) single(j);
+}
+
+// Both sides halved (the source's sides twice the target's) on a processor with the wide kernels: every
+// pixel written once, straight into the result's memory.
+__attribute__((target("avx2"))) TexturePtr halvedTexture(const TextureImage& source, int tw, int th) {
+  const int sw = source.width();
+  const std::size_t count = area(tw, th);
+  constexpr std::align_val_t kLine{64};
+  TexturePtr result;
+  try {
+    // Left unfilled: the rows below write every pixel.
+    auto* first = static_cast<Rgba8*>(::operator new(count * sizeof(Rgba8), kLine));
+    std::shared_ptr<Rgba8> pixels(first, [](Rgba8* p) { ::operator delete(p, kLine); });
+    const std::vector<Tap> columns = columnTaps(source, tw);
+    std::vector<int> other;
+    for (int j = 0; j < tw; ++j)
+      if (!isHalvingTap(columns[j], j)) other.push_back(j);
+    const Rgba8* src = source.data();
+    for (int i = 0; i < th; ++i) {
+      const Tap row = rowTap(source, i, th);
+      const Rgba8* lower = src + static_cast<std::size_t>(row.i0) * sw;
+      const Rgba8* upper = src + static_cast<std::size_t>(row.i1) * sw;
+      Rgba8* out = first + static_cast<std::size_t>(i) * tw;
+      if (isHalvingTap(row, i))
+        halveRowStreamed(lower, upper, columns.data(), tw, other.data(), other.data() + other.size(), out);
+      else
+        blendRowsWide(lower, upper, columns.data(), row.w, tw, out);
+    }
+    _mm_sfence();  // the streamed stores are seen before the texture is handed on
+    result = std::make_shared<TextureImage>(tw, th, std::move(pixels));
+  } catch (const std::bad_alloc&) {
+    Log::current().warning("Not enough memory for a texture of " + std::to_string(tw) + "x" + std::to_string(th));
+    return nullptr;
+  }
+  result->apply();
+  return result;
 }
 #endif
 
@@ -236,15 +303,14 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     Log::current().warning("Scale is impossible! Target size should be at least 1x1");
     return nullptr;
   }
+#ifdef TESS_WIDE_KERNELS
+  const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
+  if (wide && detail::halvingKernels() && _source.width() == 2 * _targetWidth && _source.height() == 2 * _targetHeight)
+    return halvedTexture(_source, _targetWidth, _targetHeight);
+#endif
   return buildTexture(_targetWidth, _targetHeight, [&](std::vector<Rgba8>& result) {
-    const int sw = _source.width(), sh = _source.height();
-    const WrapMode mode = _source.wrapMode;
-    // The lookup's taps depend on the column alone and on the row alone: work them out once.
-    std::vector<Tap> columns(static_cast<std::size_t>(_targetWidth));
-    for (int j = 0; j < _targetWidth; ++j) {
-      const float u = clamp01(static_cast<float>(j) / static_cast<float>(_targetWidth));
-      columns[j] = bilinearTap(u, sw, mode);
-    }
+    const int sw = _source.width();
+    const std::vector<Tap> columns = columnTaps(_source, _targetWidth);
 
     // The bottom and top blends of the lookup depend on a source row and a target column only. A source
     // row is the upper row of one target row and often the lower row of the next, so the last two rows'
@@ -266,37 +332,17 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
       blendRow(src + static_cast<std::size_t>(r) * sw, columns.data(), _targetWidth, slot.px.data());
       return slot.px.data();
     };
-
-    auto rowTap = [&](int i) {
-      return bilinearTap(clamp01(static_cast<float>(i) / static_cast<float>(_targetHeight)), sh, mode);
-    };
 #ifdef TESS_WIDE_KERNELS
     auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
-    const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
-    // Halving both sides: the columns whose taps are not halving ones are redone one by one.
-    const bool halving = wide && detail::halvingKernels() && sw == 2 * _targetWidth && sh == 2 * _targetHeight;
-    std::vector<int> otherColumns;
-    if (halving)
-      for (int j = 0; j < _targetWidth; ++j)
-        if (!isHalvingTap(columns[j], j)) otherColumns.push_back(j);
 #endif
 
     // Each target row is made in a buffer that stays in cache and then appended.
     std::vector<Rgba8> line(static_cast<std::size_t>(_targetWidth));
     Rgba8* out = line.data();
-    Tap row = rowTap(0);
+    Tap row = rowTap(_source, 0, _targetHeight);
     for (int i = 0; i < _targetHeight; ++i) {
-      const Tap next = i + 1 < _targetHeight ? rowTap(i + 1) : Tap{-1, -1, 0};
+      const Tap next = i + 1 < _targetHeight ? rowTap(_source, i + 1, _targetHeight) : Tap{-1, -1, 0};
 #ifdef TESS_WIDE_KERNELS
-      if (halving && isHalvingTap(row, i)) {
-        const Rgba8* lower = src + static_cast<std::size_t>(row.i0) * sw;
-        const Rgba8* upper = src + static_cast<std::size_t>(row.i1) * sw;
-        halveRowWide(lower, upper, columns.data(), 1, _targetWidth - 1, out + 1);
-        for (const int j : otherColumns) out[j] = samplePixel(lower, upper, columns[j], row.w);
-        appendRange(result, out, line.size());
-        row = next;
-        continue;
-      }
       const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
                           next.i1 == row.i0 || next.i1 == row.i1;
       if (wide && !shared) {
