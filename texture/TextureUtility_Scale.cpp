@@ -180,14 +180,38 @@ __attribute__((target("avx2"))) void blendRowsWide(const Rgba8* lower, const Rgb
 // When a side is halved (the source side twice the target side), target column j's taps are texels
 // 2j − 1 and 2j with weight one half: for every column but the first (whose left tap is clamped or
 // wrapped) and the few whose weight the float division rounds off a half. Those taps are plain strides,
-// so this kernel reads the texels straight from the rows instead of through the tap table. Every float
-// operation is the lookup's own, in its order. With both weights one half the blend of bytes never leaves
-// 0..1 (the tests go through every pair of row blends), so the clamp before the store has nothing to do.
+// so this kernel reads the texels straight from the rows instead of through the tap table. With both
+// weights one half the blend of bytes never leaves 0..1 (the tests go through every pair of row blends),
+// so the clamp before the store has nothing to do.
+//
+// The kernel uses fused multiply-adds, each where it rounds exactly as the lookup does: a blend
+// a + (b − a) · ½ has an exact product, so fusing it leaves the one rounding of the add; and for every
+// pair of row blends a halving can make, c · 255 + 0.5 fused truncates to the byte that the lookup's
+// separately rounded multiply and add give (the tests go through all of those pairs). Every other
+// product is kept apart from the next add.
 inline bool isHalvingTap(const Tap& t, int k) { return t.i0 == 2 * k - 1 && t.i1 == 2 * k && t.w == 0.5f; }
+
+// samplePixel for the halving kernel: out of line and compiled without fused multiply-adds, which the
+// compiler could otherwise put in place of its separately rounded multiplies and adds.
+__attribute__((noinline)) Rgba8 sampleHalvingPixel(const Rgba8* lower, const Rgba8* upper, const Tap& col) {
+  return samplePixel(lower, upper, col, 0.5f);
+}
+
+inline bool processorHasFusedMultiplyAdd() {
+  static const bool has = __builtin_cpu_supports("fma");
+  return has;
+}
+
+// A product rounded on its own: the compiler is free to fuse a multiply with the add after it, which would
+// round once where the lookup rounds twice.
+__attribute__((target("avx2,fma"))) inline __m256 rounded(__m256 v) {
+  asm("" : "+x"(v));
+  return v;
+}
 
 // The four pairs of taps of target pixels x … x + 3 in a row (texels 2x − 1 … 2x + 6, loaded at once),
 // spread into channel lanes: left and right taps of pixels x and x + 2, then of x + 1 and x + 3.
-__attribute__((target("avx2"))) inline void halvingTaps(const Rgba8* line, int x, __m256 taps[4]) {
+__attribute__((target("avx2,fma"))) inline void halvingTaps(const Rgba8* line, int x, __m256 taps[4]) {
   const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * x - 1));
   const __m256 k = _mm256_set1_ps(kByteToFloat);
   constexpr char z = -128;  // a zero byte
@@ -200,47 +224,72 @@ __attribute__((target("avx2"))) inline void halvingTaps(const Rgba8* line, int x
       _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z, 12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z,
                        z, z),
   };
-  for (int t = 0; t < 4; ++t) taps[t] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spread[t])), k);
+  for (int t = 0; t < 4; ++t)
+    taps[t] = rounded(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, spread[t])), k));
 }
 
-// Target pixels x and x + 2 from their taps, as eight channel words before packing.
-__attribute__((target("avx2"))) inline __m256i halvedPair(__m256 c00, __m256 c10, __m256 c01, __m256 c11) {
-  const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 bottom = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), half));
-  const __m256 top = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(c11, c01), half));
-  const __m256 c = _mm256_add_ps(bottom, _mm256_mul_ps(_mm256_sub_ps(top, bottom), half));
-  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), half));
+// a + (b − a) · ½, rounded as the lookup rounds it.
+__attribute__((target("avx2,fma"))) inline __m256 halfway(__m256 a, __m256 b) {
+  return _mm256_fmadd_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(0.5f), a);
+}
+
+// The bottom and top blends of target pixels x … x + 3, each as [x | x + 2] and [x + 1 | x + 3].
+struct HalvedBlends {
+  __m256 bottom[2], top[2];
+};
+
+__attribute__((target("avx2,fma"))) inline HalvedBlends halvedBlends(const Rgba8* lower, const Rgba8* upper, int x) {
+  __m256 l[4], u[4];
+  halvingTaps(lower, x, l);
+  halvingTaps(upper, x, u);
+  return {{halfway(l[0], l[1]), halfway(l[2], l[3])}, {halfway(u[0], u[1]), halfway(u[2], u[3])}};
+}
+
+// Target pixels x … x + 3 as channel words: x, x + 1 in the low 128-bit lane, x + 2, x + 3 in the high one.
+__attribute__((target("avx2,fma"))) inline __m256i halvedWords(const HalvedBlends& b) {
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  const __m256i even = _mm256_cvttps_epi32(_mm256_fmadd_ps(halfway(b.bottom[0], b.top[0]), scale, half));
+  const __m256i odd = _mm256_cvttps_epi32(_mm256_fmadd_ps(halfway(b.bottom[1], b.top[1]), scale, half));
+  return _mm256_packs_epi32(even, odd);
 }
 
 // Target row `out` (n pixels) of a halving from its two source rows, written straight to memory past the
 // caches: the result is far larger than they are and is not read back here, so bringing its lines in
 // before overwriting them all would only cost memory traffic. Columns listed in `other` (sorted, column 0
-// among them) have taps of their own and go through the lookup's general form, as do the partial
-// 16-byte blocks at either end of the row.
-__attribute__((target("avx2"))) void halveRowStreamed(const Rgba8* lower, const Rgba8* upper, const Tap* columns, int n,
-                                                      const int* other, const int* otherEnd, Rgba8* out) {
+// among them) have taps of their own and go through the lookup's general form, as do the pixels before
+// the first whole 32-byte block and after the last. The blends of the next eight pixels are made while
+// the current eight are finished, so that the processor always has work that does not wait.
+__attribute__((target("avx2,fma"))) void halveRowStreamed(const Rgba8* lower, const Rgba8* upper, const Tap* columns,
+                                                          int n, const int* other, const int* otherEnd, Rgba8* out) {
   auto single = [&](int j) {
-    _mm_stream_si32(reinterpret_cast<int*>(out + j), std::bit_cast<int>(samplePixel(lower, upper, columns[j], 0.5f)));
+    _mm_stream_si32(reinterpret_cast<int*>(out + j), std::bit_cast<int>(sampleHalvingPixel(lower, upper, columns[j])));
   };
   int j = 0;
   do single(j++);  // column 0 always, so that the blocks below never reach left of the row
-  while (j < n && reinterpret_cast<std::uintptr_t>(out + j) % 16 != 0);
+  while (j < n && reinterpret_cast<std::uintptr_t>(out + j) % 32 != 0);
   while (other != otherEnd && *other < j) ++other;
-  for (; j + 4 <= n; j += 4) {
-    __m256 l[4], u[4];
-    halvingTaps(lower, j, l);
-    halvingTaps(upper, j, u);
-    // Pixels x, x + 2 and x + 1, x + 3: packed, each 128-bit lane holds two neighbours twice over.
-    const __m256i words = _mm256_packs_epi32(halvedPair(l[0], l[1], u[0], u[1]), halvedPair(l[2], l[3], u[2], u[3]));
-    __m128i block = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08));
-    if (other != otherEnd && *other < j + 4) {
-      alignas(16) Rgba8 patched[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(patched), block);
-      for (; other != otherEnd && *other < j + 4; ++other)
-        patched[*other - j] = samplePixel(lower, upper, columns[*other], 0.5f);
-      block = _mm_load_si128(reinterpret_cast<const __m128i*>(patched));
+  if (j + 8 <= n) {
+    HalvedBlends first = halvedBlends(lower, upper, j), second = halvedBlends(lower, upper, j + 4);
+    for (;;) {
+      const __m256i words0 = halvedWords(first), words1 = halvedWords(second);
+      const bool more = j + 16 <= n;
+      if (more) {
+        first = halvedBlends(lower, upper, j + 8);
+        second = halvedBlends(lower, upper, j + 12);
+      }
+      // Pixel pairs (j, j + 1), (j + 4, j + 5) | (j + 2, j + 3), (j + 6, j + 7) put in order.
+      __m256i block = _mm256_permute4x64_epi64(_mm256_packus_epi16(words0, words1), 0xD8);
+      if (other != otherEnd && *other < j + 8) {
+        alignas(32) Rgba8 patched[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(patched), block);
+        for (; other != otherEnd && *other < j + 8; ++other)
+          patched[*other - j] = sampleHalvingPixel(lower, upper, columns[*other]);
+        block = _mm256_load_si256(reinterpret_cast<const __m256i*>(patched));
+      }
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + j), block);
+      j += 8;
+      if (!more) break;
     }
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + j), block);
   }
   for (; j < n; ++j) single(j);
 }
@@ -305,7 +354,8 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
   }
 #ifdef TESS_WIDE_KERNELS
   const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
-  if (wide && detail::halvingKernels() && _source.width() == 2 * _targetWidth && _source.height() == 2 * _targetHeight)
+  if (wide && processorHasFusedMultiplyAdd() && detail::halvingKernels() && _source.width() == 2 * _targetWidth &&
+      _source.height() == 2 * _targetHeight)
     return halvedTexture(_source, _targetWidth, _targetHeight);
 #endif
   return buildTexture(_targetWidth, _targetHeight, [&](std::vector<Rgba8>& result) {
