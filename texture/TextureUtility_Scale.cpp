@@ -3,11 +3,13 @@
 #include "platform/Log.h"
 #include "texture/detail/Dispatch.h"
 #include "texture/detail/PixelConversion.h"
-#include "texture/detail/ResultWriting.h"
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -294,33 +296,40 @@ __attribute__((target("avx2,fma"))) void halveRowStreamed(const Rgba8* lower, co
   for (; j < n; ++j) single(j);
 }
 
-// Both sides halved (the source's sides twice the target's) on a processor with the wide kernels: every
-// pixel written once, straight into the result's memory.
-__attribute__((target("avx2"))) TexturePtr halvedTexture(const TextureImage& source, int tw, int th) {
+// The rows of a target whose both sides are halved (the source's sides twice the target's), written into
+// `first` on a processor with the wide kernels and fused multiply-adds.
+__attribute__((target("avx2"))) void halveRows(const TextureImage& source, int tw, int th, Rgba8* first) {
   const int sw = source.width();
-  const std::size_t count = area(tw, th);
+  const std::vector<Tap> columns = columnTaps(source, tw);
+  std::vector<int> other;
+  for (int j = 0; j < tw; ++j)
+    if (!isHalvingTap(columns[j], j)) other.push_back(j);
+  const Rgba8* src = source.data();
+  for (int i = 0; i < th; ++i) {
+    const Tap row = rowTap(source, i, th);
+    const Rgba8* lower = src + static_cast<std::size_t>(row.i0) * sw;
+    const Rgba8* upper = src + static_cast<std::size_t>(row.i1) * sw;
+    Rgba8* out = first + static_cast<std::size_t>(i) * tw;
+    if (isHalvingTap(row, i))
+      halveRowStreamed(lower, upper, columns.data(), tw, other.data(), other.data() + other.size(), out);
+    else
+      blendRowsWide(lower, upper, columns.data(), row.w, tw, out);
+  }
+  _mm_sfence();  // the streamed stores are seen before the texture is handed on
+}
+#endif
+
+// A new tw × th texture whose pixels `write(first)` writes, every one of them, row by row from the bottom,
+// straight into the texture's memory: nothing is filled first and nothing copied after. Null with a
+// warning when the memory is not there.
+template <class Write>
+TexturePtr writtenTexture(int tw, int th, const Write& write) {
   constexpr std::align_val_t kLine{64};
   TexturePtr result;
   try {
-    // Left unfilled: the rows below write every pixel.
-    auto* first = static_cast<Rgba8*>(::operator new(count * sizeof(Rgba8), kLine));
+    auto* first = static_cast<Rgba8*>(::operator new(area(tw, th) * sizeof(Rgba8), kLine));
     std::shared_ptr<Rgba8> pixels(first, [](Rgba8* p) { ::operator delete(p, kLine); });
-    const std::vector<Tap> columns = columnTaps(source, tw);
-    std::vector<int> other;
-    for (int j = 0; j < tw; ++j)
-      if (!isHalvingTap(columns[j], j)) other.push_back(j);
-    const Rgba8* src = source.data();
-    for (int i = 0; i < th; ++i) {
-      const Tap row = rowTap(source, i, th);
-      const Rgba8* lower = src + static_cast<std::size_t>(row.i0) * sw;
-      const Rgba8* upper = src + static_cast<std::size_t>(row.i1) * sw;
-      Rgba8* out = first + static_cast<std::size_t>(i) * tw;
-      if (isHalvingTap(row, i))
-        halveRowStreamed(lower, upper, columns.data(), tw, other.data(), other.data() + other.size(), out);
-      else
-        blendRowsWide(lower, upper, columns.data(), row.w, tw, out);
-    }
-    _mm_sfence();  // the streamed stores are seen before the texture is handed on
+    write(first);
     result = std::make_shared<TextureImage>(tw, th, std::move(pixels));
   } catch (const std::bad_alloc&) {
     Log::current().warning("Not enough memory for a texture of " + std::to_string(tw) + "x" + std::to_string(th));
@@ -329,7 +338,6 @@ __attribute__((target("avx2"))) TexturePtr halvedTexture(const TextureImage& sou
   result->apply();
   return result;
 }
-#endif
 
 void blendRow(const Rgba8* line, const Tap* columns, int n, F4* out) {
 #ifdef TESS_WIDE_KERNELS
@@ -356,9 +364,10 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
   const bool wide = detail::wideVectorKernels() && processorHasWideVectors();
   if (wide && processorHasFusedMultiplyAdd() && detail::halvingKernels() && _source.width() == 2 * _targetWidth &&
       _source.height() == 2 * _targetHeight)
-    return halvedTexture(_source, _targetWidth, _targetHeight);
+    return writtenTexture(_targetWidth, _targetHeight,
+                          [&](Rgba8* first) { halveRows(_source, _targetWidth, _targetHeight, first); });
 #endif
-  return buildTexture(_targetWidth, _targetHeight, [&](std::vector<Rgba8>& result) {
+  return writtenTexture(_targetWidth, _targetHeight, [&](Rgba8* first) {
     const int sw = _source.width();
     const std::vector<Tap> columns = columnTaps(_source, _targetWidth);
 
@@ -386,11 +395,9 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
     auto cached = [&](int r) { return cache[0].row == r || cache[1].row == r; };
 #endif
 
-    // Each target row is made in a buffer that stays in cache and then appended.
-    std::vector<Rgba8> line(static_cast<std::size_t>(_targetWidth));
-    Rgba8* out = line.data();
     Tap row = rowTap(_source, 0, _targetHeight);
     for (int i = 0; i < _targetHeight; ++i) {
+      Rgba8* out = first + static_cast<std::size_t>(i) * _targetWidth;
       const Tap next = i + 1 < _targetHeight ? rowTap(_source, i + 1, _targetHeight) : Tap{-1, -1, 0};
 #ifdef TESS_WIDE_KERNELS
       const bool shared = cached(row.i0) || cached(row.i1) || next.i0 == row.i0 || next.i0 == row.i1 ||
@@ -405,7 +412,6 @@ TexturePtr TextureUtility::Scale(const TextureImage& _source, std::int32_t _targ
         const F4* top = cachedRow(row.i1, row.i0);
         blendColumns(bottom, top, row.w, _targetWidth, out);
       }
-      appendRange(result, out, line.size());
       row = next;
     }
   });
