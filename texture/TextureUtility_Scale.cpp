@@ -3,13 +3,11 @@
 #include "platform/Log.h"
 #include "texture/detail/Dispatch.h"
 #include "texture/detail/PixelConversion.h"
+#include "texture/detail/ResultWriting.h"
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <memory>
-#include <new>
-#include <string>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -318,26 +316,6 @@ __attribute__((target("avx2"))) void halveRows(const TextureImage& source, int t
   _mm_sfence();  // the streamed stores are seen before the texture is handed on
 }
 #endif
-
-// A new tw × th texture whose pixels `write(first)` writes, every one of them, row by row from the bottom,
-// straight into the texture's memory: nothing is filled first and nothing copied after. Null with a
-// warning when the memory is not there.
-template <class Write>
-TexturePtr writtenTexture(int tw, int th, const Write& write) {
-  constexpr std::align_val_t kLine{64};
-  TexturePtr result;
-  try {
-    auto* first = static_cast<Rgba8*>(::operator new(area(tw, th) * sizeof(Rgba8), kLine));
-    std::shared_ptr<Rgba8> pixels(first, [](Rgba8* p) { ::operator delete(p, kLine); });
-    write(first);
-    result = std::make_shared<TextureImage>(tw, th, std::move(pixels));
-  } catch (const std::bad_alloc&) {
-    Log::current().warning("Not enough memory for a texture of " + std::to_string(tw) + "x" + std::to_string(th));
-    return nullptr;
-  }
-  result->apply();
-  return result;
-}
 
 void blendRow(const Rgba8* line, const Tap* columns, int n, F4* out) {
 #ifdef TESS_WIDE_KERNELS

@@ -98,6 +98,12 @@ void appendMapped(std::vector<Rgba8>& out, std::size_t n, const F& f) {
   });
 }
 
+// The warning of a new texture that the memory is not there for; null.
+inline TexturePtr noRoomForTexture(int w, int h) {
+  Log::current().warning("Not enough memory for a texture of " + std::to_string(w) + "x" + std::to_string(h));
+  return nullptr;
+}
+
 // A new `w` × `h` texture whose pixels `fill` appends, row by row from the bottom, to the reserved vector
 // it is given; null with a warning when the sizes are below 1 × 1 or the memory is not there, as
 // makeTexture.
@@ -114,8 +120,28 @@ TexturePtr buildTexture(int w, int h, Fill fill) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  Log::current().warning("Not enough memory for a texture of " + std::to_string(w) + "x" + std::to_string(h));
-  return nullptr;
+  return noRoomForTexture(w, h);
+}
+
+// A new `w` × `h` texture whose pixels `write(first)` writes, every one of them, row by row from the bottom,
+// straight into the texture's own memory (64-byte aligned, so that whole cache lines can be streamed
+// into it): nothing is filled first and nothing copied after. Null with a warning, as buildTexture.
+template <class Write>
+TexturePtr writtenTexture(int w, int h, const Write& write) {
+  if (w < 1 || h < 1) return TextureImage::create(w, h);  // refused with the engine's own warning
+  constexpr std::align_val_t kLine{64};
+  TexturePtr result;
+  try {
+    auto* first = static_cast<Rgba8*>(
+        ::operator new(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * sizeof(Rgba8), kLine));
+    std::shared_ptr<Rgba8> pixels(first, [](Rgba8* p) { ::operator delete(p, kLine); });
+    write(first);
+    result = std::make_shared<TextureImage>(w, h, std::move(pixels));
+  } catch (const std::bad_alloc&) {
+    return noRoomForTexture(w, h);
+  }
+  result->apply();
+  return result;
 }
 
 }  // namespace tess::detail
