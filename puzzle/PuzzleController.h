@@ -16,10 +16,15 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tess {
+
+namespace detail {
+class PileScan;
+}
 
 class Camera;
 class SpriteRenderer;
@@ -151,6 +156,26 @@ class PuzzleController : public Component {
   void addMoved(std::int32_t id);
   class MovedIndexScope;
   void measureInto(Box3& out) const;
+  // The interaction step's parts, in the order a drag goes through them.
+  /// Takes the loose piece under the pointer (or its group) in hand and lifts it towards the viewer.
+  void pickUp(Vec3 _pointerPosition);
+  /// Moves the held object with the pointer; returns the point it follows (raised above a finger).
+  Vec2 hold(SceneNode& held, Vec3 _pointerPosition);
+  /// Turns the held object about the grabbed piece's centre (`rotationSpeed` degrees per second).
+  void turn(SceneNode& held, PuzzlePiece& grabbed, Vec3 _pointerPosition, float _rotationDirection, float dt);
+  /// Leans the held object against the direction it is dragged.
+  void tilt(SceneNode& held, Vec2 followed, float dt);
+  /// Lays the held object back down at table height, untilted, wherever it is.
+  void putDown(SceneNode& held);
+  /// Joins the dropped piece (or its group) with each loose piece or group it overlaps. Returns the pile
+  /// measured in the same pass, or nothing when a join moved pieces or the piece is not laid on a pile.
+  std::optional<detail::PileScan> joinOnDrop(PuzzlePiece& grabbed, PuzzlePieceGroup* group);
+  /// Sends the dropped piece, or its whole group, home when the piece (the group's first) lies close
+  /// enough to its place; under inverted rules, always. True when it went.
+  bool sendHomeIfInPlace(PuzzlePiece& grabbed, PuzzlePieceGroup* group);
+  /// One piece home: gliding there, or under inverted rules counted as placed where it lies.
+  void placeAtHome(std::int32_t id);
+
   /// Puts the object a dropped piece belongs to (the piece or its group) in front of every other loose
   /// piece, so that the piece the player let go stays on top of the pile.
   void bringToFront(PuzzlePiece& dropped);
