@@ -3,6 +3,7 @@
 #include "core/MathUtil.h"
 #include "gameplay/CameraController.h"
 #include "platform/AudioSource.h"
+#include "platform/AudioSwitch.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -592,30 +593,19 @@ void GameController::Save() {
 }
 
 void GameController::LoadAudioActivity() {
-  PrefsStore& prefs = engine().prefs();
-  if (prefs.hasKey("MusicPlayer") && musicPlayer) {
-    musicPlayer->setEnabled(prefs.getInt("MusicPlayer") > 0);
-    if (musicToggleUI) musicToggleUI->setIsOn(musicPlayer->enabled());
-  }
-  if (prefs.hasKey("SoundPlayer") && soundPlayer) {
-    soundPlayer->setEnabled(prefs.getInt("SoundPlayer") > 0);
-    if (soundToggleUI) soundToggleUI->setIsOn(soundPlayer->enabled());
-  }
+  const PrefsStore& prefs = engine().prefs();
+  AudioSwitch::load(prefs, AudioSwitch::kMusic, musicPlayer.get(), musicToggleUI.get());
+  AudioSwitch::load(prefs, AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get());
 }
 
 void GameController::SetMusicActive(bool _enabled) {
-  if (!musicPlayer) return;
-  musicPlayer->setEnabled(_enabled);
-  if (musicToggleUI) musicToggleUI->setIsOn(_enabled);
-  engine().prefs().setInt("MusicPlayer", _enabled ? 1 : 0);
+  if (!AudioSwitch::set(engine().prefs(), AudioSwitch::kMusic, musicPlayer.get(), musicToggleUI.get(), _enabled))
+    return;
   PlayMusic(musicMain, true);
 }
 
 void GameController::SetSoundActive(bool _enabled) {
-  if (!soundPlayer) return;
-  soundPlayer->setEnabled(_enabled);
-  if (soundToggleUI) soundToggleUI->setIsOn(_enabled);
-  engine().prefs().setInt("SoundPlayer", _enabled ? 1 : 0);
+  AudioSwitch::set(engine().prefs(), AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get(), _enabled);
 }
 
 void GameController::PlayMusic(const AudioClipPtr& _music, bool _loop) {

@@ -1,6 +1,7 @@
 #include "navigation/MainMenu.h"
 
 #include "platform/AudioSource.h"
+#include "platform/AudioSwitch.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
@@ -40,29 +41,18 @@ void MainMenu::LoadLevel(std::int32_t _levelId) {
 // The toggles only show the state here: their change events are bound to the switches themselves.
 void MainMenu::LoadAudioActivity() {
   const PrefsStore& prefs = engine().prefs();
-  if (prefs.hasKey("MusicPlayer") && musicPlayer) {
-    musicPlayer->setEnabled(prefs.getInt("MusicPlayer") > 0);
-    if (musicToggleUI) musicToggleUI->setIsOnWithoutNotify(musicPlayer->enabled());
-  }
-  if (prefs.hasKey("SoundPlayer") && soundPlayer) {
-    soundPlayer->setEnabled(prefs.getInt("SoundPlayer") > 0);
-    if (soundToggleUI) soundToggleUI->setIsOnWithoutNotify(soundPlayer->enabled());
-  }
+  AudioSwitch::load(prefs, AudioSwitch::kMusic, musicPlayer.get(), musicToggleUI.get());
+  AudioSwitch::load(prefs, AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get());
 }
 
 void MainMenu::SetMusicActive(bool _enabled) {
-  if (!musicPlayer) return;
-  musicPlayer->setEnabled(_enabled);
-  if (musicToggleUI) musicToggleUI->setIsOnWithoutNotify(_enabled);
-  engine().prefs().setInt("MusicPlayer", _enabled ? 1 : 0);
+  if (!AudioSwitch::set(engine().prefs(), AudioSwitch::kMusic, musicPlayer.get(), musicToggleUI.get(), _enabled))
+    return;
   if (musicPlayer->enabled()) musicPlayer->play();
 }
 
 void MainMenu::SetSoundActive(bool _enabled) {
-  if (!soundPlayer) return;
-  soundPlayer->setEnabled(_enabled);
-  if (soundToggleUI) soundToggleUI->setIsOnWithoutNotify(_enabled);
-  engine().prefs().setInt("SoundPlayer", _enabled ? 1 : 0);
+  AudioSwitch::set(engine().prefs(), AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get(), _enabled);
 }
 
 void MainMenu::PlayMusic(const AudioClipPtr& _music) {
