@@ -7,6 +7,7 @@
 #include "app/GameData.h"
 #include "app/GameSettings.h"
 #include "app/PicturePicker.h"
+#include "core/IntText.h"
 #include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
@@ -17,7 +18,6 @@
 #include "platform/hosts/web/WebHost.h"
 #endif
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,11 +34,7 @@ void usage() {
                "                 [--assets FOLDER]\n");
 }
 
-bool number(const char* s, int& out) {
-  const char* end = s + std::strlen(s);
-  auto [p, ec] = std::from_chars(s, end, out);
-  return ec == std::errc{} && p == end;
-}
+bool number(const char* s, int& out) { return tess::IntText::parse(s, out); }
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include "puzzle/PuzzleController.h"
 
 #include "core/FloatText.h"
+#include "core/IntText.h"
 #include "platform/Engine.h"
 #include "puzzle/detail/MovedIndexScope.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -34,13 +34,7 @@ std::string PuzzleController::FormatFloat(float value) { return FloatText::forma
 
 bool PuzzleController::ParseFloat(std::string_view text, float& value) { return FloatText::parse(text, value); }
 
-bool PuzzleController::ParseInt(std::string_view text, std::int32_t& value) {
-  std::int32_t v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return false;
-  value = v;
-  return true;
-}
+bool PuzzleController::ParseInt(std::string_view text, std::int32_t& value) { return IntText::parse(text, value); }
 
 void PuzzleController::SaveProgress(const std::string& _saveKey) {
   // An unprepared puzzle knows nothing of its pieces; saving it would erase the stored progress.

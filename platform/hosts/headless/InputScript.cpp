@@ -1,10 +1,10 @@
 #include "platform/hosts/headless/InputScript.h"
 
 #include "core/FloatText.h"
+#include "core/IntText.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -25,10 +25,7 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-bool toInt(std::string_view s, int& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc{} && p == s.data() + s.size();
-}
+bool toInt(std::string_view s, int& out) { return IntText::parse(s, out); }
 
 // Locale-independent, so that a script reads the same on every machine.
 bool toFloat(std::string_view s, float& out) { return FloatText::parse(s, out); }
