@@ -1,18 +1,10 @@
 #include "platform/PrefsStore.h"
 
-#include "platform/DurableFile.h"
 #include "platform/Log.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tess {
 
@@ -53,12 +45,8 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 
 }  // namespace
 
-PrefsStore::PrefsStore(std::filesystem::path file, Log* log) : file_(std::move(file)), log_(log) {
-  if (file_.empty()) return;
-  const std::filesystem::path folder = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
-  removeStaleTemporaries(folder, file_.filename().string() + ".tmp", true, false);
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec) && !ec) return;
+PrefsStore::PrefsStore(std::unique_ptr<PrefsStorage> storage, Log* log) : storage_(std::move(storage)), log_(log) {
+  if (!storage_ || !storage_->exists()) return;
   std::string readError, parseError;
   std::map<std::string, Value, std::less<>> loaded;
   if (load(loaded, readError, parseError)) {
@@ -68,8 +56,8 @@ PrefsStore::PrefsStore(std::filesystem::path file, Log* log) : file_(std::move(f
   if (!readError.empty()) {
     // Not being able to read the file says nothing about what it holds: it stays where it is.
     unread_ = true;
-    this->log().error("The saved preferences in " + file_.string() + " could not be read (" + readError +
-                "); the file is kept as it is and read again before the next save");
+    this->log().error("The saved preferences in " + storage_->name() + " could not be read (" + readError +
+                      "); the file is kept as it is and read again before the next save");
     return;
   }
   moveAside(parseError);
@@ -79,41 +67,16 @@ Log& PrefsStore::log() const { return log_ ? *log_ : Log::current(); }
 
 bool PrefsStore::load(std::map<std::string, Value, std::less<>>& out, std::string& readError,
                       std::string& parseError) const {
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    readError = std::strerror(errno);
-    return false;
-  }
   std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      readError = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (!storage_->read(text, readError)) return false;
   return parse(text, out, parseError);
 }
 
 void PrefsStore::moveAside(const std::string& why) {
-  // Keep the damaged file for inspection and never write over it.
-  // An earlier damaged file kept aside is never replaced: each gets a name of its own.
-  std::error_code ec;
-  std::filesystem::path aside = file_;
-  aside += ".damaged";
-  for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-    aside = file_;
-    aside += ".damaged." + std::to_string(n);
-  }
-  std::filesystem::rename(file_, aside, ec);
-  log().error("The saved preferences in " + file_.string() + " could not be read (" + why + "); the file was kept as " +
-              aside.string() + " and the game starts with empty preferences");
+  // Kept for inspection and never written over.
+  const std::string aside = storage_->moveAside();
+  log().error("The saved preferences in " + storage_->name() + " could not be read (" + why +
+              "); the file was kept as " + aside + " and the game starts with empty preferences");
 }
 
 bool PrefsStore::hasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
@@ -267,17 +230,16 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
 }
 
 bool PrefsStore::save() {
-  if (file_.empty()) return true;
+  if (!storage_) return true;
   if (unread_) {
     // What the file holds was never read: read it now and keep it beneath this run's changes.
     std::map<std::string, Value, std::less<>> onDisk;
     std::string readError, parseError;
-    std::error_code ec;
-    const bool gone = !std::filesystem::exists(file_, ec) && !ec;
+    const bool gone = !storage_->exists();
     if (!gone && !load(onDisk, readError, parseError)) {
       if (!readError.empty()) {
-        log().error("The preferences were not saved to " + file_.string() + ": the file there still cannot be read (" +
-                    readError + ") and is kept as it is");
+        log().error("The preferences were not saved to " + storage_->name() +
+                    ": the file there still cannot be read (" + readError + ") and is kept as it is");
         return false;
       }
       moveAside(parseError);
@@ -293,14 +255,8 @@ bool PrefsStore::save() {
     deletedWhileUnread_.clear();
   }
   const std::string text = serialize(entries_);
-  std::error_code ec;
-  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  std::filesystem::path tmp = file_;
-  tmp += ".tmp" + std::to_string(::getpid());
-  std::string error;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!replaceFileDurably(file_, tmp, {bytes, text.size()}, error)) {
-    log().error("The preferences could not be saved to " + file_.string());
+  if (!storage_->replace(text)) {
+    log().error("The preferences could not be saved to " + storage_->name());
     return false;
   }
   return true;

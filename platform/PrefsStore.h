@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/PrefsStorage.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,19 +15,18 @@ namespace tess {
 class Log;
 
 /// The persistent key-value store: 32-bit integers, 32-bit floats and strings by case-sensitive key.
-/// Changes live in memory until `save`, which replaces the file atomically (temporary file, flush, rename,
-/// flush of the folder).
+/// Changes live in memory until `save`, which replaces the stored file whole (on disk: temporary file,
+/// flush, rename, flush of the folder; see `PrefsFile` in the services).
 class PrefsStore {
  public:
   using Value = std::variant<std::int32_t, float, std::string>;
 
   PrefsStore() = default;  ///< in memory only: `save` does nothing
-  /// Reads `file` if it exists, after removing the temporary files that saves cut short left beside it.
-  /// A file that cannot be parsed is reported in the log and moved aside (to `file` + ".damaged"), never
-  /// overwritten. A file that cannot be read at all (locked, a storage fault) is reported and kept: the
-  /// next `save` reads it again first and keeps what it holds beneath this run's changes, and while it
-  /// stays unreadable `save` leaves it alone.
-  explicit PrefsStore(std::filesystem::path file, Log* log = nullptr);
+  /// Reads the stored file if it exists. A file that cannot be parsed is reported in the log and moved
+  /// aside (on disk to its name + ".damaged"), never overwritten. A file that cannot be read at all (locked, a storage
+  /// fault) is reported and kept: the next `save` reads it again first and keeps what it holds beneath this run's
+  /// changes, and while it stays unreadable `save` leaves it alone.
+  explicit PrefsStore(std::unique_ptr<PrefsStorage> storage, Log* log = nullptr);
 
   bool hasKey(std::string_view key) const;
   /// Reading a missing key, or a key of another type, gives the default.
@@ -43,7 +44,6 @@ class PrefsStore {
   /// Whether the file existed but could not be read yet (see the constructor).
   bool fileUnread() const { return unread_; }
 
-  const std::filesystem::path& file() const { return file_; }
   const std::map<std::string, Value, std::less<>>& entries() const { return entries_; }
 
   /// The file's text for the entries; `parse` reads it back. Floats round-trip bit for bit.
@@ -57,7 +57,7 @@ class PrefsStore {
   bool load(std::map<std::string, Value, std::less<>>& out, std::string& readError, std::string& parseError) const;
   void moveAside(const std::string& why);
 
-  std::filesystem::path file_;
+  std::unique_ptr<PrefsStorage> storage_;  ///< null: in memory only
   std::map<std::string, Value, std::less<>> entries_;
   Log* log_ = nullptr;
   // While the file is unread, this run's deletions are remembered so that merging the file back in

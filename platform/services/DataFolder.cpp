@@ -1,8 +1,8 @@
 #include "platform/DataFolder.h"
 
-#include "platform/DurableFile.h"
 #include "platform/Log.h"
-#include "platform/PathInside.h"
+#include "platform/services/DurableFile.h"
+#include "platform/services/PathInside.h"
 
 #include <unistd.h>
 #include <atomic>

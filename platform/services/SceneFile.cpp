@@ -1,7 +1,7 @@
 // Scene files: where they are, the build list, and building a scene from one.
 #include "platform/services/SceneFile.h"
 
-#include "platform/PathInside.h"
+#include "platform/services/PathInside.h"
 #include "platform/services/detail/LineTable.h"
 #include "platform/services/detail/SceneJson.h"
 #include "platform/services/detail/SceneReader.h"

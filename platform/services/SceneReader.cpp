@@ -1,8 +1,8 @@
 // Scene files: a parsed document walked against the component registry.
 #include "platform/services/detail/SceneReader.h"
 
-#include "platform/PathInside.h"
 #include "platform/SceneNode.h"
+#include "platform/services/PathInside.h"
 #include "platform/services/detail/AssetOrigins.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // A level played by touch from scatter to win, and progress kept across leaving, suspending and quitting.
 #include "LevelFixture.h"
+#include "platform/services/PrefsFile.h"
 
 namespace tess::test {
 namespace {
@@ -15,7 +16,7 @@ bool allHome(PuzzleController& p) {
 }
 
 // What a fresh start of the application would read from disk.
-PrefsStore storeOnDisk(HeadlessHost& host) { return PrefsStore(host.folder() / "prefs.txt"); }
+PrefsStore storeOnDisk(HeadlessHost& host) { return PrefsFile::store(host.folder() / "prefs.txt"); }
 
 TEST_F(LevelTest, APuzzleIsPlayedByTouchFromScatterToWinAndIsAFreshGameAfterAQuit) {
   setup.background = true;

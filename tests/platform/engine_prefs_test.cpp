@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/PrefsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST(PrefsStoreTest, SavedStoreReadsBackExactly) {
                                  std::string(100000, 'x'),
                                  "12:34 end 3\n"};
   {
-    PrefsStore s(file);
+    PrefsStore s = PrefsFile::store(file);
     for (std::size_t i = 0; i < std::size(floats); ++i) s.setFloat(keyOf("f", i), floats[i]);
     for (std::size_t i = 0; i < std::size(strings); ++i) s.setString(keyOf("s", i), strings[i]);
     s.setInt("min", std::numeric_limits<std::int32_t>::min());
@@ -138,7 +139,7 @@ TEST(PrefsStoreTest, SavedStoreReadsBackExactly) {
     ASSERT_TRUE(s.save());
   }
   Log log;
-  PrefsStore r(file, &log);
+  PrefsStore r = PrefsFile::store(file, &log);
   EXPECT_EQ(errorCount(log), 0);
   for (std::size_t i = 0; i < std::size(floats); ++i) {
     SCOPED_TRACE(i);
@@ -177,7 +178,7 @@ TEST(PrefsStoreTest, DamagedFileIsReportedAndKeptAside) {
   writeFile(file, garbage);
 
   Log log;
-  PrefsStore s(file, &log);
+  PrefsStore s = PrefsFile::store(file, &log);
   EXPECT_EQ(errorCount(log), 1);
   EXPECT_TRUE(log.containsPart(LogLevel::Error, file.string()));
   EXPECT_TRUE(s.entries().empty());
@@ -188,13 +189,13 @@ TEST(PrefsStoreTest, DamagedFileIsReportedAndKeptAside) {
   s.setInt("ReachedLevel", 4);
   ASSERT_TRUE(s.save());
   EXPECT_EQ(readFile(aside), garbage);
-  EXPECT_EQ(PrefsStore(file).getInt("ReachedLevel"), 4);
+  EXPECT_EQ(PrefsFile::store(file).getInt("ReachedLevel"), 4);
 
   // A second damaged file must not wipe out the first one kept aside.
   const std::string second = "tessarine-prefs 1\ni 1:a 5\n";  // cut short: no end line
   writeFile(file, second);
   Log log2;
-  PrefsStore t(file, &log2);
+  PrefsStore t = PrefsFile::store(file, &log2);
   EXPECT_EQ(errorCount(log2), 1);
   EXPECT_EQ(readFile(aside), garbage);
   bool secondKept = false;
@@ -207,7 +208,7 @@ TEST(PrefsStoreTest, FailedSaveIsReported) {
   TempDir dir;
   writeFile(dir.path() / "blocker", "a file where a folder should be");
   Log log;
-  PrefsStore s(dir.path() / "blocker" / "prefs.txt", &log);
+  PrefsStore s = PrefsFile::store(dir.path() / "blocker" / "prefs.txt", &log);
   s.setInt("a", 1);
   EXPECT_FALSE(s.save());
   EXPECT_EQ(errorCount(log), 1);
@@ -270,7 +271,7 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::close(saved[0]);
-      PrefsStore store(file);
+      PrefsStore store = PrefsFile::store(file);
       std::int32_t gen = store.getInt("generation", 0);
       for (;;) {
         fillGeneration(store, ++gen, kEntries);
@@ -312,7 +313,7 @@ TEST(PrefsCrashTest, KillDuringSaveLeavesACompleteOldOrNewStore) {
 
     // The game's own start-up reads it without complaint.
     Log log;
-    PrefsStore loaded(file, &log);
+    PrefsStore loaded = PrefsFile::store(file, &log);
     ASSERT_EQ(errorCount(log), 0) << "round " << round;
     ASSERT_FALSE(fs::exists(fs::path(file) += ".damaged"));
     ASSERT_FALSE(sideFileExists(dir.path(), file)) << "round " << round << " left a temporary file behind";
@@ -401,7 +402,7 @@ TEST(PrefsStoreTest, AFileThatCannotBeReadIsKeptAndItsEntriesSurviveTheNextSave)
   // storage fault would behave.
   fs::create_directory(file);
   Log log;
-  PrefsStore store(file, &log);
+  PrefsStore store = PrefsFile::store(file, &log);
   EXPECT_TRUE(store.fileUnread());
   EXPECT_TRUE(log.containsPart(LogLevel::Error, "could not be read"));
   EXPECT_TRUE(fs::is_directory(file)) << "kept where it is";
@@ -420,7 +421,7 @@ TEST(PrefsStoreTest, AFileThatCannotBeReadIsKeptAndItsEntriesSurviveTheNextSave)
   writeFile(file, "tessarine-prefs 1\ns 7:Level01 6:0|1|2|\ni 5:Hints 3\ni 11:MusicPlayer 0\nend 3\n");
   EXPECT_TRUE(store.save());
   EXPECT_FALSE(store.fileUnread());
-  PrefsStore again(file, &log);
+  PrefsStore again = PrefsFile::store(file, &log);
   EXPECT_EQ(again.getString("Level01"), "0|1|2|");
   EXPECT_EQ(again.getInt("MusicPlayer", -1), 1);
   EXPECT_FALSE(again.hasKey("Hints"));
@@ -441,7 +442,7 @@ TEST(PrefsStoreTest, TemporaryFilesOfFinishedProcessesAreRemovedAtStart) {
   const fs::path other = dir.path() / "notes.txt.tmp1";
   for (const auto& p : {stale, live, other}) writeFile(p, "half a save");
   Log log;
-  PrefsStore store(file, &log);
+  PrefsStore store = PrefsFile::store(file, &log);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(live)) << "a process that still runs may be writing it";
   EXPECT_TRUE(fs::exists(other)) << "not the store's";

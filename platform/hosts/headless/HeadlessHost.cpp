@@ -1,12 +1,13 @@
 #include "platform/hosts/headless/HeadlessHost.h"
 
 #include "platform/services/NetRequestService.h"
+#include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <system_error>
-#include <unistd.h>
 
 namespace tess {
 
@@ -27,7 +28,7 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   audio_ = audio.get();
   engine_.setAudio(std::move(audio));
   engine_.setDataFolder(std::make_unique<DataFolder>(folder_ / "data"));
-  engine_.setPrefs(std::make_unique<PrefsStore>(folder_ / "prefs.txt", &engine_.log()));
+  engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(folder_ / "prefs.txt"), &engine_.log()));
   engine_.clock().setMillisecond(0);
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
   engine_.setRequests(std::make_unique<NetRequestService>());
@@ -86,8 +87,9 @@ void HeadlessHost::buildInput() {
     t.id = f.id;
     t.position = f.position;
     t.deltaPosition = f.began ? Vec2{} : f.position - f.previous;
-    t.phase = f.ended ? TouchPhase::Ended
-                      : f.began ? TouchPhase::Began : (t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved);
+    t.phase = f.ended   ? TouchPhase::Ended
+              : f.began ? TouchPhase::Began
+                        : (t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved);
   }
   bool held = mouseHeld_;
   Vec2 mouse = mousePosition_;
@@ -127,7 +129,7 @@ void HeadlessHost::step(int count) {
 }
 
 void HeadlessHost::restartPrefs() {
-  engine_.setPrefs(std::make_unique<PrefsStore>(folder_ / "prefs.txt", &engine_.log()));
+  engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(folder_ / "prefs.txt"), &engine_.log()));
 }
 
 void HeadlessHost::quit() {

@@ -5,6 +5,7 @@
 #include "platform/hosts/sdl/SceneSignature.h"
 #include "platform/hosts/sdl/SdlAudio.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
+#include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
 
 #include <SDL_image.h>
@@ -60,7 +61,7 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   engine_.setDataFolder(std::make_unique<DataFolder>(root));
-  engine_.setPrefs(std::make_unique<PrefsStore>(root / "prefs.store", &log));
+  engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(root / "prefs.store"), &log));
   if (options_.rememberWindowSize) {
     const PrefsStore& prefs = engine_.prefs();
     const int keptW = prefs.getInt(kWindowWidthKey), keptH = prefs.getInt(kWindowHeightKey);

@@ -8,6 +8,7 @@
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/headless/InputScript.h"
+#include "platform/services/PrefsFile.h"
 
 namespace tess {
 namespace {
@@ -142,7 +143,7 @@ TEST(SdlFrames, TheWindowComesBackAtTheSizeItWasLeftAt) {
   }
   {
     // A kept size out of all reason (a damaged store) gives no window nobody could use.
-    PrefsStore store(dir / "prefs.store", nullptr);
+    PrefsStore store = PrefsFile::store(dir / "prefs.store", nullptr);
     store.setInt(sdl::SdlHost::kWindowWidthKey, 3);
     ASSERT_TRUE(store.save());
   }

@@ -1,4 +1,4 @@
-#include "platform/PathInside.h"
+#include "platform/services/PathInside.h"
 
 #include <system_error>
 

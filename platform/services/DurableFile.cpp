@@ -1,4 +1,4 @@
-#include "platform/DurableFile.h"
+#include "platform/services/DurableFile.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/PrefsStorage.h"
+#include "platform/PrefsStore.h"
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+namespace tess {
+
+/// The prefs store's file on disk. A save writes a temporary file beside it (its name plus ".tmp" and
+/// the process id), flushes it and renames it over the file; a damaged file is kept as ".damaged",
+/// ".damaged.1", ...
+class PrefsFile : public PrefsStorage {
+ public:
+  /// Removes the temporary files that saves cut short by a crash left beside `file`.
+  explicit PrefsFile(std::filesystem::path file);
+  /// A store kept in `file`, read now when the file exists.
+  static PrefsStore store(std::filesystem::path file, Log* log = nullptr) {
+    return PrefsStore(std::make_unique<PrefsFile>(std::move(file)), log);
+  }
+
+  const std::filesystem::path& path() const { return file_; }
+
+  std::string name() const override { return file_.string(); }
+  bool exists() const override;
+  bool read(std::string& text, std::string& error) const override;
+  bool replace(std::string_view text) override;
+  std::string moveAside() override;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace tess
