@@ -7,6 +7,7 @@
 #include "app/GameData.h"
 #include "app/GameSettings.h"
 #include "app/PicturePicker.h"
+#include "app/ScriptStates.h"
 #include "core/IntText.h"
 #include "gameplay/GameController.h"
 #include "platform/hosts/sdl/SdlHost.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   sdl.setFrameLimit(frames);
 
   tess::Engine& engine = sdl.engine();
+  sdl.scriptState = [&engine](const std::string& state) { return tess::app::gameInState(engine, state); };
 #ifdef __EMSCRIPTEN__
   // The page's first download leaves the level pictures out: a scene that needs one fetches it first.
   tess::SceneFileSettings files;

@@ -128,6 +128,7 @@ struct RequestState {
   std::atomic<bool> cancel{false};
   std::mutex finishing;
   std::condition_variable finished;
+  std::shared_ptr<std::atomic<int>> inFlight;  // the service's count, which outlives it if need be
 
   void run() {
     const auto started = std::chrono::steady_clock::now();
@@ -145,6 +146,7 @@ struct RequestState {
       done.store(true, std::memory_order_release);
     }
     finished.notify_all();
+    if (inFlight) inFlight->fetch_sub(1, std::memory_order_acq_rel);
   }
 };
 
@@ -156,16 +158,20 @@ class NetTextureRequest : public TextureRequest {
     state_->done.store(true);
   }
 
-  NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings)
+  NetTextureRequest(std::string address, Scheme scheme, NetRequestSettings settings,
+                    std::shared_ptr<std::atomic<int>> inFlight)
       : state_(std::make_shared<RequestState>()) {
     state_->address = std::move(address);
     state_->scheme = scheme;
     state_->settings = std::move(settings);
+    inFlight->fetch_add(1, std::memory_order_acq_rel);
+    state_->inFlight = std::move(inFlight);
     try {
       std::thread([state = state_] { state->run(); }).detach();
     } catch (const std::exception& e) {
       state_->outcome = networkFailure("The request for " + state_->address + " could not start: " + e.what());
       state_->done.store(true);
+      state_->inFlight->fetch_sub(1, std::memory_order_acq_rel);
     }
   }
 
@@ -232,7 +238,16 @@ std::unique_ptr<TextureRequest> NetRequestService::getTexture(const std::string&
   std::string error;
   const Scheme scheme = classify(address, error);
   if (scheme == Scheme::Invalid) return std::make_unique<NetTextureRequest>(networkFailure(error));
-  return std::make_unique<NetTextureRequest>(address, scheme, settings_);
+  return std::make_unique<NetTextureRequest>(address, scheme, settings_, inFlight_);
+}
+
+bool NetRequestService::waitUntilIdle(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (inFlight() > 0) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace tess

@@ -3,6 +3,8 @@
 #include "platform/ImageCodec.h"
 #include "platform/RequestService.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -43,8 +45,14 @@ class NetRequestService : public RequestService {
   const NetRequestSettings& settings() const { return settings_; }
   void setSettings(const NetRequestSettings& settings) { settings_ = settings; }
 
+  /// Requests of this service whose worker has not finished (a cancelled one counts until it stops).
+  int inFlight() const { return inFlight_->load(std::memory_order_acquire); }
+  /// Blocks until no request is in flight or `limit` has passed; true when none is.
+  bool waitUntilIdle(std::chrono::milliseconds limit) const;
+
  private:
   NetRequestSettings settings_;
+  std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace tess

@@ -27,9 +27,11 @@ TEST(InputScriptTest, ParsesEveryCommandInFrameOrder) {
       "4 key escape\n"
       "4 key f2\n"
       "5 screenshot shots/board.png\n"
+      "6 wait puzzle\n"
+      "6 wait scene scenes/Menu\n"
       "\t 9   end\n");
   ASSERT_TRUE(s.ok()) << s.errorText();
-  ASSERT_EQ(s.commands().size(), 10u);
+  ASSERT_EQ(s.commands().size(), 12u);
   EXPECT_EQ(s.endFrame(), 9);
   EXPECT_EQ(s.lastFrame(), 9);
 
@@ -50,7 +52,11 @@ TEST(InputScriptTest, ParsesEveryCommandInFrameOrder) {
   EXPECT_EQ(s.commandsAt(4)[0].key, Key::Escape);
   EXPECT_EQ(s.commandsAt(4)[1].key, Key::F2);
   EXPECT_EQ(s.commandsAt(5)[0].file, "shots/board.png");
-  EXPECT_TRUE(s.commandsAt(6).empty());
+  ASSERT_EQ(s.commandsAt(6).size(), 2u);
+  EXPECT_EQ(s.commandsAt(6)[0].kind, Kind::Wait);
+  EXPECT_EQ(s.commandsAt(6)[0].state, "puzzle");
+  EXPECT_EQ(s.commandsAt(6)[1].state, "scene scenes/Menu");
+  EXPECT_TRUE(s.commandsAt(7).empty());
   EXPECT_TRUE(s.commandsAt(100).empty());
 }
 
@@ -75,6 +81,10 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithTheirLineNumber) {
       {"3 mouse 1,5 2", "position"},
       {"3 mouse nan 2", "position"},
       {"2.5 mouseup", "frame"},
+      {"3 wait", "wait puzzle|still"},
+      {"3 wait soon", "wait puzzle|still"},
+      {"3 wait scene", "wait scene <path>"},
+      {"3 wait puzzle won", "wait puzzle|still"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -99,6 +99,18 @@ std::string parseCommand(const std::vector<std::string_view>& w, InputCommand& c
     cmd.file = std::string(w[2]);
     return {};
   }
+  if (name == "wait") {
+    cmd.kind = Kind::Wait;
+    if (args == 2 && w[2] == "scene") {
+      cmd.state = "scene " + std::string(w[3]);
+      return {};
+    }
+    static constexpr std::string_view states[] = {"puzzle", "still", "paused", "won"};
+    if (args != 1 || std::find(std::begin(states), std::end(states), w[2]) == std::end(states))
+      return "expected: <frame> wait puzzle|still|paused|won, or <frame> wait scene <path>";
+    cmd.state = std::string(w[2]);
+    return {};
+  }
   if (name == "end") {
     cmd.kind = Kind::End;
     return expectArgs(0, "end");
@@ -190,6 +202,8 @@ bool applyInputFrame(const InputScript& script, int frame, HeadlessHost& host) {
         break;
       case Kind::Screenshot:
         break;  // nothing is drawn without a window
+      case Kind::Wait:
+        break;  // the headless demo plays no puzzle: nothing to wait for
       case Kind::End:
         break;
     }

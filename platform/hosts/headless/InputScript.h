@@ -23,21 +23,28 @@ class HeadlessHost;
 ///   <frame> mousedown | mouseup   the primary button
 ///   <frame> key escape            a key is released (escape, space, enter, f1, f2, f3)
 ///   <frame> screenshot <file.png> hosts that draw save a picture; the headless host ignores it
+///   <frame> wait <state>          the script holds here until the game is in that state (see below)
 ///   <frame> end                   the run ends before this frame is stepped
 ///
 /// Frames count from 0; a command applies just before its frame is stepped. Coordinates are screen
 /// pixels with the origin at the bottom-left. The parser knows no host, so that every host can play
 /// the same scripts.
+///
+/// A wait holds the script's frames still while the game runs on, so that every later command comes
+/// that many frames later: `puzzle` (a puzzle is cut and in play), `still` (nothing glides or waits
+/// to happen), `paused`, `won` (the puzzle in play is finished), `scene <path>` (that scene is the
+/// one shown). Hosts that cannot tell a state go on at once.
 struct InputCommand {
-  enum class Kind { TouchDown, TouchMove, TouchUp, MouseMove, MouseDown, MouseUp, KeyRelease, Screenshot, End };
+  enum class Kind { TouchDown, TouchMove, TouchUp, MouseMove, MouseDown, MouseUp, KeyRelease, Screenshot, Wait, End };
 
   int frame = 0;
   Kind kind = Kind::End;
   int id = 0;     ///< finger id
   Vec2 position;  ///< pixels
   Key key = Key::Escape;
-  std::string file;  ///< screenshot file
-  int line = 0;      ///< line in the script, from 1
+  std::string file;   ///< screenshot file
+  std::string state;  ///< what a wait waits for: "puzzle", "still", "paused", "won" or "scene <path>"
+  int line = 0;       ///< line in the script, from 1
 };
 
 struct InputScriptError {
@@ -72,7 +79,7 @@ class InputScript {
   int endFrame_ = -1;
 };
 
-/// Feeds the commands of `frame` to the headless host (screenshots are ignored). False when the
+/// Feeds the commands of `frame` to the headless host (screenshots and waits are ignored). False when the
 /// script ends at this frame: the caller steps no further.
 bool applyInputFrame(const InputScript& script, int frame, HeadlessHost& host);
 

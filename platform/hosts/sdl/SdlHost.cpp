@@ -17,7 +17,9 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <span>
 #include <system_error>
 
 #ifdef __EMSCRIPTEN__
@@ -105,7 +107,9 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   }
 
 #ifdef TESS_SDL_HAS_NET
-  engine_.setRequests(std::make_unique<NetRequestService>());
+  auto net = std::make_unique<NetRequestService>();
+  net_ = net.get();
+  engine_.setRequests(std::move(net));
 #endif
   // No advertising network is reachable: advertisements are simulated, shown as a panel of the game's UI.
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
@@ -155,6 +159,8 @@ void SdlHost::setScript(InputScript script) {
   script_ = std::move(script);
   hasScript_ = true;
   scriptBase_ = frameIndex_;
+  nextCommand_ = 0;
+  waitedFrames_ = 0;
 }
 
 Vec2 SdlHost::windowToPixels(float x, float y) const {
@@ -275,8 +281,9 @@ void SdlHost::pollEvents() {
 
 bool SdlHost::applyScript() {
   if (!hasScript_) return true;
-  const int local = frameIndex_ - scriptBase_;
-  for (const InputCommand& c : script_.commandsAt(local)) {
+  const std::span<const InputCommand> commands = script_.commandsAt(frameIndex_ - scriptBase_);
+  for (; nextCommand_ < commands.size(); ++nextCommand_) {
+    const InputCommand& c = commands[nextCommand_];
     switch (c.kind) {
       case InputCommand::Kind::TouchDown:
         pointers_.scriptDown(c.id, c.position);
@@ -301,12 +308,54 @@ bool SdlHost::applyScript() {
         pointers_.releaseKey(c.key);
         break;
       case InputCommand::Kind::Screenshot:
-        break;  // once the frame is drawn
+        pendingShots_.push_back(c.file);  // once the frame is drawn
+        break;
+      case InputCommand::Kind::Wait:
+        if (!waitOver(c)) {
+          // The script's frame comes again with the next frame; what came before the wait stays done.
+          ++scriptBase_;
+          return true;
+        }
+        break;
       case InputCommand::Kind::End:
         return false;
     }
   }
+  nextCommand_ = 0;
   return true;
+}
+
+bool SdlHost::waitOver(const InputCommand& wait) {
+  const std::string& state = wait.state;
+  bool reached = true;
+  if (state == "still")
+    reached = engine_.taskCount() == 0 && engine_.pendingCallCount() == 0;
+  else if (state == "paused")
+    reached = engine_.time().timeScale() <= 0;
+  else if (state.rfind("scene ", 0) == 0)
+    reached = engine_.scene().path() == state.substr(6);
+  else if (scriptState)
+    reached = scriptState(state);
+  if (reached) {
+    waitedFrames_ = 0;
+    return true;
+  }
+  if (++waitedFrames_ <= kMaxWaitFrames) return false;
+  engine_.log().error("The script's wait for " + state + " (line " + std::to_string(wait.line) + ") gave up after " +
+                      std::to_string(kMaxWaitFrames) + " frames");
+  waitedFrames_ = 0;
+  return true;
+}
+
+void SdlHost::awaitRequests() {
+#if defined(TESS_SDL_HAS_NET) && !defined(__EMSCRIPTEN__)
+  if (!net_ || net_->inFlight() == 0) return;
+  // A request ends by its own time limits; past them something is stuck, and the run goes on without it.
+  const auto limit = std::chrono::milliseconds(net_->settings().connectTimeoutMs + net_->settings().totalTimeoutMs);
+  if (!net_->waitUntilIdle(limit)) engine_.log().warning("A picture request is still under way; the frames go on");
+#else
+  (void)net_;  // a page has no offscreen mode: its pictures arrive as they do for a player
+#endif
 }
 
 void SdlHost::setFullScreen(bool on) {
@@ -322,10 +371,7 @@ void SdlHost::setFullScreen(bool on) {
 void SdlHost::drawIfChanged() {
   const std::uint64_t signature = options_.drawOnlyChanges ? SceneSignature::of(engine_) : 0;
   // A screenshot is taken of the frame's own drawing; the debug overlay's shapes are not in the signature.
-  bool screenshot = false;
-  if (hasScript_)
-    for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
-      screenshot = screenshot || c.kind == InputCommand::Kind::Screenshot;
+  const bool screenshot = !pendingShots_.empty();
   drewLastFrame_ = !options_.drawOnlyChanges || mustDraw_ || screenshot || drawer_->debugOverlay || drewOverlay_ ||
                    signature != drawnSignature_;
   if (!drewLastFrame_) return;
@@ -345,6 +391,7 @@ bool SdlHost::frame() {
     const bool busy = engine_.taskCount() > 0 || engine_.pendingCallCount() > 0 || pointers_.fingerCount() > 0;
     SDL_WaitEventTimeout(nullptr, busy ? 16 : 100);
   }
+  if (options_.offscreen) awaitRequests();
   pollEvents();
   if (!running_) return false;
 
@@ -377,11 +424,10 @@ bool SdlHost::frame() {
   lastCounter_ = now;
   engine_.frame(dt);
 
-  // Scripted screenshots and the script's end belong to the frame just drawn.
-  if (hasScript_)
-    for (const InputCommand& c : script_.commandsAt(frameIndex_ - scriptBase_))
-      if (c.kind == InputCommand::Kind::Screenshot && !saveScreenshot(c.file))
-        engine_.log().error("Cannot write the screenshot " + c.file);
+  // Scripted screenshots belong to the frame just drawn.
+  for (const std::string& file : pendingShots_)
+    if (!saveScreenshot(file)) engine_.log().error("Cannot write the screenshot " + file);
+  pendingShots_.clear();
   if (drewLastFrame_) SDL_RenderPresent(renderer_);
   if (audio_) audio_->tick();
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace tess {
+class NetRequestService;
+}
+
 namespace tess::sdl {
 
 class SdlAudio;
@@ -59,8 +63,14 @@ class SdlHost {
   const SdlHostOptions& options() const { return options_; }
 
   /// Plays `script` from the next frame on: its frame numbers count from there. A command applies just
-  /// before its frame; a screenshot is taken once its frame is drawn; `end` stops before its frame.
+  /// before its frame; a screenshot is taken once its frame is drawn; `end` stops before its frame; a
+  /// `wait` holds the script's frames (the game runs on) until the state it names is reached, or gives up
+  /// with an error after `kMaxWaitFrames`.
   void setScript(InputScript script);
+  /// Whether the game is in a state that a script waits for and the host cannot tell by itself ("puzzle",
+  /// "won"). The host tells "still", "paused" and "scene <path>"; without this, other waits go on at once.
+  std::function<bool(const std::string& state)> scriptState;
+  static constexpr int kMaxWaitFrames = 3600;
   /// Stops after this many frames (0: no limit).
   void setFrameLimit(int frames) { frameLimit_ = frames; }
 
@@ -93,6 +103,10 @@ class SdlHost {
   void pollEvents();
   void drawIfChanged();
   bool applyScript();  // false when the script ends before this frame
+  bool waitOver(const InputCommand& wait);
+  /// Offscreen, a picture on its way is awaited before the next frame: frames run far faster than the
+  /// clock, and a screenshot of frame N must show what a player sees N frames in.
+  void awaitRequests();
   Vec2 windowToPixels(float x, float y) const;
 
   SdlHostOptions options_;
@@ -106,6 +120,10 @@ class SdlHost {
   InputScript script_;
   bool hasScript_ = false;
   int scriptBase_ = 0;
+  std::size_t nextCommand_ = 0;            ///< of the script frame's commands, the first not yet applied
+  int waitedFrames_ = 0;                   ///< frames the current wait has held the script
+  std::vector<std::string> pendingShots_;  ///< screenshots of the frame being stepped
+  NetRequestService* net_ = nullptr;       ///< the picture requests, where the build has them
   int frameLimit_ = 0;
   int frameIndex_ = 0;
   bool running_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ScriptStates.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -38,6 +39,7 @@ class Offscreen {
     o.drawOnlyChanges = drawOnlyChanges;
     host_ = std::make_unique<sdl::SdlHost>(o);
     host_->engine().log().setEcho(false);
+    host_->scriptState = [this](const std::string& state) { return app::gameInState(host_->engine(), state); };
   }
   ~Offscreen() {
     host_.reset();
