@@ -128,6 +128,7 @@ void PicturePicker::Generate() {
   engine().time().setTimeScale(1);
   for (auto* panel : {&setupPanel, &pausePanel, &winPanel, &resetPanel})
     if (*panel) (*panel)->setActive(false);
+  resetHeldClock_ = false;
   if (hud) hud->setActive(true);
   request_.reset();
   if (!external_.empty()) {
@@ -215,6 +216,7 @@ std::string PicturePicker::PictureName(const std::string& address) {
 void PicturePicker::ShowSetup() {
   if (pausePanel) pausePanel->setActive(false);
   if (resetPanel) resetPanel->setActive(false);
+  resetHeldClock_ = false;
   if (winPanel) winPanel->setActive(false);
   if (setupPanel) setupPanel->setActive(true);
   // The clock does not run while the player chooses; the game so far is kept, so that the chooser can
@@ -239,6 +241,15 @@ bool PicturePicker::HasPuzzleInPlay() const { return game && game->isLive() && g
 
 void PicturePicker::ShowReset(bool show) {
   if (resetPanel) resetPanel->setActive(show);
+  // The clock stands still while the question is up; it runs again only if the question stopped it.
+  Time& time = engine().time();
+  if (show && HasPuzzleInPlay() && time.timeScale() > 0) {
+    time.setTimeScale(0);
+    resetHeldClock_ = true;
+  } else if (!show && resetHeldClock_) {
+    resetHeldClock_ = false;
+    time.setTimeScale(1);
+  }
 }
 
 void PicturePicker::SetGrid(std::int32_t cols, std::int32_t rows) {

@@ -50,6 +50,7 @@ class PicturePicker : public Component {
   void ShowSetup();
   /// Closes the chooser back to the puzzle in play (its win panel, if it was finished); nothing without one.
   void LeaveSetup();
+  /// The "Start this puzzle over?" question; the puzzle stands still while it is up.
   void ShowReset(bool show);
   /// Columns and rows, as the sliders would set them, shown on the sliders.
   void SetGrid(std::int32_t cols, std::int32_t rows);
@@ -99,6 +100,7 @@ class PicturePicker : public Component {
   int chosen_ = 0;
   std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
+  bool resetHeldClock_ = false;              // the start-over question stopped the clock, and starts it again
   std::shared_ptr<TextureRequest> request_;  // the picture from outside, while it is fetched
 };
 

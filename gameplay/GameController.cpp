@@ -519,7 +519,11 @@ void GameController::ResetPuzzle() {
   playTime = 0;
   e.prefs().deleteKey(playTimeKey(key));
   scatterForScreen();
+  // The game runs again: the pause panel goes with the pause, or the player would play under it and the
+  // next Resume would pause.
   e.time().setTimeScale(1);
+  e.input().setCursorConfined(true);
+  if (pauseUI) pauseUI->setActive(false);
 }
 
 void GameController::Restart() {

@@ -68,7 +68,8 @@ class GameController : public Component {
   /// Starts another puzzle and installs another background, without loading progress or music.
   void SwitchPuzzle(PuzzleController* _puzzle, Renderer* _background);
   void Pause();
-  /// Puts every piece home, clears the saved progress and hints and scatters again; resumes a pause.
+  /// Puts every piece home, clears the saved progress and hints and scatters again; resumes a pause and
+  /// puts the pause panel away.
   void ResetPuzzle();
   /// Clears the saved progress and hints of the puzzle and reloads the scene.
   void Restart();

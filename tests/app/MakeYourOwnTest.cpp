@@ -156,6 +156,45 @@ TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) 
   EXPECT_FALSE(shown("Pause Panel"));
 }
 
+// Starting over ends in a running game without a panel, never a game running under one; the clock stands
+// still while the question is asked.
+TEST_F(MakeYourOwn, StartingOverLeavesTheGameRunningWithoutAPanelAndTheQuestionHoldsTheClock) {
+  ASSERT_TRUE(open()) << errors();
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  host.step(30);
+  auto clockStandsStill = [&] {
+    const float before = game()->GetPlayTime();
+    host.step(30);
+    return game()->GetPlayTime() == before;
+  };
+
+  tap("Reset Button");
+  ASSERT_TRUE(shown("Reset Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 0);
+  EXPECT_TRUE(clockStandsStill()) << "while the question is up";
+  tap("Reset No Button");
+  EXPECT_FALSE(shown("Reset Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_FALSE(clockStandsStill());
+
+  tap("Reset Button");
+  tap("Reset Yes Button");
+  EXPECT_FALSE(shown("Reset Panel"));
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_FALSE(clockStandsStill());
+
+  tap("Pause Button");
+  ASSERT_TRUE(shown("Pause Panel"));
+  tap("Pause Reset Button");
+  EXPECT_FALSE(shown("Pause Panel")) << "the panel goes with the pause";
+  EXPECT_EQ(engine().time().timeScale(), 1);
+  EXPECT_FALSE(clockStandsStill());
+  tap("Pause Button");
+  EXPECT_TRUE(shown("Pause Panel")) << "the next press pauses";
+  EXPECT_EQ(engine().time().timeScale(), 0);
+}
+
 TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeGoesOnWhereItWasLeft) {
   ASSERT_TRUE(open()) << errors();
   tap("Picture 2");

@@ -446,7 +446,7 @@ TEST_F(LevelTest, EscapePausesAndResumes) {
   EXPECT_TRUE(engine().input().cursorConfined());
 }
 
-TEST_F(LevelTest, ResetDuringAPauseScattersAgainAndResumesWithThePanelStillShown) {
+TEST_F(LevelTest, ResetDuringAPauseScattersAgainAndResumesWithThePanelPutAway) {
   setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.hintLimit = 2; };
   startLevel();
   puzzle().ReturnPiece(puzzle().movedPieces.front(), 0);
@@ -457,7 +457,8 @@ TEST_F(LevelTest, ResetDuringAPauseScattersAgainAndResumesWithThePanelStillShown
   game().Pause();
   game().ResetPuzzle();
   EXPECT_EQ(engine().time().timeScale(), 1);
-  EXPECT_TRUE(node("PausePanel").activeSelf());
+  EXPECT_FALSE(node("PausePanel").activeSelf()) << "never a running game under the pause panel";
+  EXPECT_TRUE(engine().input().cursorConfined());
   EXPECT_EQ(puzzle().movedPieces.size(), 9u);
   EXPECT_EQ(prefs().getString("TestPuzzle", "absent"), "");
   EXPECT_FALSE(prefs().hasKey("TestPuzzle_Positions"));
@@ -465,6 +466,10 @@ TEST_F(LevelTest, ResetDuringAPauseScattersAgainAndResumesWithThePanelStillShown
   EXPECT_EQ(game().GetRemainingHints(), 2);
   EXPECT_TRUE(node("Hints").activeSelf());
   EXPECT_EQ(game().hintCounterUI->text, "2");
+
+  game().Pause();
+  EXPECT_EQ(engine().time().timeScale(), 0) << "the next press pauses";
+  EXPECT_TRUE(node("PausePanel").activeSelf());
 }
 
 // ---- Winning --------------------------------------------------------------------------------------------
