@@ -36,6 +36,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
+  t.field("onLeave", &PicturePicker::onLeave);
   t.operation("Choose", &PicturePicker::Choose);
   t.operation("ChooseExternal", &PicturePicker::ChooseExternal);
   t.operation("Generate", &PicturePicker::Generate);
@@ -162,8 +163,10 @@ void PicturePicker::onFrame() {
     input.state().keysReleased[static_cast<std::size_t>(Key::Escape)] = false;
     if (resetShown)
       ShowReset(false);
-    else
+    else if (HasPuzzleInPlay())
       LeaveSetup();
+    else
+      onLeave.invoke();
   }
   // The sliders set the grid through the front end: the caption follows.
   if (setupShown && front && front->puzzleGenerator &&

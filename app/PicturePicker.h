@@ -4,6 +4,7 @@
 #include "platform/Object.h"
 #include "platform/TextureImage.h"
 #include "platform/TextureRequest.h"
+#include "platform/UIEvent.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,9 @@ class PicturePicker : public Component {
   Ref<SceneNode> hud;         ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
   Ref<UIText> generateLabel;  ///< "Continue" when the chosen picture at the chosen size has a game in progress
   bool generateAtStart = false;
+  /// Back (the device's button, Escape) on the chooser when there is no puzzle to go back to: the scene
+  /// sends the player back where the chooser was opened from, the menu.
+  UIEvent onLeave;
 
   void Choose(std::int32_t index);
   /// A file path or an http://, https:// or file:// address.

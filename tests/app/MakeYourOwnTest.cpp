@@ -103,10 +103,6 @@ TEST_F(MakeYourOwn, OnePanelShowsAtATimeAndTheChooserGoesBackToThePuzzleInPlay) 
   EXPECT_FALSE(shown("Setup Back Button")) << "nothing to go back to yet";
   EXPECT_FALSE(shown("Hint Button")) << "no puzzle's buttons before there is a puzzle";
   EXPECT_FALSE(shown("Timer Label"));
-  host.releaseKey(Key::Escape);
-  host.step();
-  EXPECT_TRUE(shown("Setup Panel")) << "Back without a puzzle keeps the chooser";
-  EXPECT_FALSE(shown("Pause Panel"));
 
   generate();
   ASSERT_NE(puzzle(), nullptr) << errors();

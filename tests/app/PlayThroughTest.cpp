@@ -176,5 +176,38 @@ TEST_F(PlayThrough, ButtonsOpenTheScenesAPlayerExpectsAndAMissingSceneLeavesTheG
   EXPECT_TRUE(waitForScene("scenes/SelectLevel", 3)) << "the game goes on";
 }
 
+// The device's Back button (Escape) goes back one screen: the level select, the chooser opened from the
+// menu and the closing screen lead back to the menu; in a level it pauses and resumes.
+TEST_F(PlayThrough, TheBackKeyGoesBackOneScreen) {
+  ASSERT_TRUE(opened) << errors();
+  engine().prefs().setInt("TutorialSeen", 1);
+  auto back = [&] {
+    host.releaseKey(Key::Escape);
+    host.step(2);
+  };
+  struct Case {
+    const char* scene;
+    const char* backTo;
+  };
+  for (const Case& c : {Case{"scenes/SelectLevel", "scenes/Menu"}, Case{"scenes/MakeYourOwn", "scenes/Menu"},
+                        Case{"scenes/Finale", "scenes/Menu"}, Case{"scenes/Menu", "scenes/Menu"}}) {
+    SCOPED_TRACE(c.scene);
+    ASSERT_TRUE(engine().loadSceneNow(c.scene)) << errors();
+    host.step();
+    back();
+    EXPECT_EQ(scenePath(), c.backTo);
+  }
+
+  ASSERT_TRUE(engine().loadSceneNow("scenes/levels/Level002")) << errors();
+  host.step(2);
+  back();
+  EXPECT_EQ(scenePath(), "scenes/levels/Level002");
+  EXPECT_TRUE(scene().find("Pause Panel")->activeInHierarchy());
+  EXPECT_EQ(engine().time().timeScale(), 0);
+  back();
+  EXPECT_FALSE(scene().find("Pause Panel")->activeInHierarchy());
+  EXPECT_EQ(engine().time().timeScale(), 1);
+}
+
 }  // namespace
 }  // namespace tess::test

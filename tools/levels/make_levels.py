@@ -130,7 +130,8 @@ def select_scene(levels, menu_index):
         "assets": assets,
         "nodes": [
             camera,
-            node("Menu", [component("MainMenu", "menu", musicMain="music")]),
+            node("Menu", [component("MainMenu", "menu", musicMain="music"),
+                          component("BackKey", onBack=[call("menu", "LoadLevel", menu_index)])]),
             node("Select UI", [fill()], [
                 node("Level Pages", [fill(), component("PageStrip", "pages", pageCount=pages, itemsPerPage=PER_PAGE,
                                                        startKey="ReachedLevel", titles=themes, titleLabel="pageTitle",
