@@ -1,5 +1,6 @@
 #include "generation/PuzzleElement.h"
 
+#include "generation/KnobShape.h"
 #include "generation/ThreadShares.h"
 
 #include <algorithm>
@@ -38,8 +39,37 @@ struct PuzzleElement::MaskCache::Mask {
   int baseSize = 0;
   int squareLeft = 0;    ///< the square's first column (the left margin)
   int squareBottom = 0;  ///< the square's first row (the bottom margin)
-  int knobStart = 0;     ///< where a knob starts along its side, after the square's first column or row
-  std::shared_ptr<const Knob> knob;
+  /// What each side stamps, in the order top, bottom, left, right: the knob's size along its side and its
+  /// depth, where it starts after the square's first column or row, and its coverage (the knob image's
+  /// floats, or the shape of the edge's own knob).
+  struct SideStamp {
+    int along = 0, depth = 0, start = 0;
+    const float* floats = nullptr;
+    const KnobShape* shape = nullptr;
+  };
+  std::array<SideStamp, 4> side;
+  std::shared_ptr<const Knob> knob;  ///< owns the floats of every side, where the knob image is stamped
+  SideKnobs edges;                   ///< own the shapes of the sides, where each edge has its own knob
+  /// Each edge has its own knob: the rows' runs are laid out from the shapes' as the cut needs them,
+  /// instead of being found once and kept.
+  bool shaped = false;
+
+  /// Every side stamping the knob image, centred.
+  void stampKnobImage(std::shared_ptr<const Knob> _knob) {
+    knob = std::move(_knob);
+    const int start = (baseSize - knob->width) / 2;
+    side[0] = side[1] = SideStamp{knob->width, knob->height, start, knob->top.data(), nullptr};
+    side[2] = side[3] = SideStamp{knob->width, knob->height, start, knob->left.data(), nullptr};
+  }
+  /// Each side stamping its edge's own knob.
+  void stampEdges(SideKnobs _edges) {
+    edges = std::move(_edges);
+    shaped = true;
+    const auto of = [](const EdgeKnob& e) {
+      return e.shape ? SideStamp{e.shape->along(), e.shape->depth(), e.start, nullptr, e.shape.get()} : SideStamp{};
+    };
+    side = {of(edges.top), of(edges.bottom), of(edges.left), of(edges.right)};
+  }
 
   // Runs of mask columns that are uncovered or only partly covered, per mask row. They do not depend on
   // where a piece lies on the picture, so every piece sharing the mask shares them; only the stretch of
@@ -49,7 +79,7 @@ struct PuzzleElement::MaskCache::Mask {
     int values = -1;         ///< first of its coverage values in `partial`; −1 when uncovered throughout
   };
   struct RowRuns {
-    std::size_t first = 0, count = 0;
+    std::uint32_t first = 0, count = 0;
   };
   std::vector<RowRuns> rows;
   std::vector<Run> runs;
@@ -58,18 +88,43 @@ struct PuzzleElement::MaskCache::Mask {
   /// One side's stamp: the rectangle [x0, x1) × [y0, y1) of the mask and how the knob image fills it.
   struct Stamp {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const std::vector<float>* fill = nullptr;
+    const float* floats = nullptr;
+    const KnobShape* shape = nullptr;
     int invertion = 0, negative = 0;
+    bool betweenColumns = false;  ///< a left or right side
   };
   /// The stamps of the sides that are not flat, in the order top, bottom, left, right.
   int stamps(std::array<Stamp, 4>& out) const {
-    const int kw = knob->width, kh = knob->height;
-    const int across = squareLeft + knobStart, up = squareBottom + knobStart;
+    const SideStamp &t = side[0], &b = side[1], &l = side[2], &r = side[3];
     int n = 0;
-    if (sides.top != 0) out[n++] = Stamp{across, height - kh, across + kw, height, &knob->top, sides.top, sides.top};
-    if (sides.bottom != 0) out[n++] = Stamp{across, 0, across + kw, kh, &knob->top, -sides.bottom, sides.bottom};
-    if (sides.left != 0) out[n++] = Stamp{0, up, kh, up + kw, &knob->left, sides.left, sides.left};
-    if (sides.right != 0) out[n++] = Stamp{width - kh, up, width, up + kw, &knob->left, -sides.right, sides.right};
+    if (sides.top != 0)
+      out[n++] = Stamp{squareLeft + t.start,
+                       height - t.depth,
+                       squareLeft + t.start + t.along,
+                       height,
+                       t.floats,
+                       t.shape,
+                       sides.top,
+                       sides.top};
+    if (sides.bottom != 0)
+      out[n++] = Stamp{squareLeft + b.start, 0,           squareLeft + b.start + b.along, b.depth, b.floats, b.shape,
+                       -sides.bottom,        sides.bottom};
+    if (sides.left != 0)
+      out[n++] = Stamp{0,          squareBottom + l.start,
+                       l.depth,    squareBottom + l.start + l.along,
+                       l.floats,   l.shape,
+                       sides.left, sides.left,
+                       true};
+    if (sides.right != 0)
+      out[n++] = Stamp{width - r.depth,
+                       squareBottom + r.start,
+                       width,
+                       squareBottom + r.start + r.along,
+                       r.floats,
+                       r.shape,
+                       -sides.right,
+                       sides.right,
+                       true};
     return n;
   }
 
@@ -88,12 +143,11 @@ struct PuzzleElement::MaskCache::Mask {
   /// turn) when `invertion` is −1.
   static void FillMask(const Stamp& s, int r, float* out) {
     if (r < s.y0 || r >= s.y1) return;
-    const std::vector<float>& fill = *s.fill;
     const long long across = s.x1 - s.x0;
-    long long k = (s.invertion >= 0 ? 0 : static_cast<long long>(fill.size()) - 1) +
-                  static_cast<long long>(r - s.y0) * across * s.invertion;
+    const long long size = across * (s.y1 - s.y0);
+    long long k = (s.invertion >= 0 ? 0 : size - 1) + static_cast<long long>(r - s.y0) * across * s.invertion;
     for (int column = s.x0; column < s.x1; ++column) {
-      const float a = fill[static_cast<std::size_t>(k)];
+      const float a = s.floats[k];
       if (s.negative >= 0)
         out[column] = a;
       else
@@ -102,8 +156,24 @@ struct PuzzleElement::MaskCache::Mask {
     }
   }
 
+  /// Room reused from mask to mask while their runs are found, so that each mask keeps exactly what it needs.
+  struct Scratch {
+    std::vector<Run> runs;
+    std::vector<float> partial, row, below;
+  };
   void findRuns() {
-    if (!rows.empty() || height == 0) return;
+    Scratch scratch;
+    findRuns(scratch);
+  }
+  void findRuns(Scratch& scratch) {
+    if (shaped || !rows.empty() || height == 0) return;
+    scratch.runs.clear();
+    scratch.partial.clear();
+    findRunsInto(scratch);
+    runs.assign(scratch.runs.begin(), scratch.runs.end());
+    partial.assign(scratch.partial.begin(), scratch.partial.end());
+  }
+  void findRunsInto(Scratch& scratch) {
     rows.resize(static_cast<std::size_t>(height));
     std::array<Stamp, 4> s;
     const int n = stamps(s);
@@ -112,7 +182,10 @@ struct PuzzleElement::MaskCache::Mask {
         if (r >= s[static_cast<std::size_t>(i)].y0 && r < s[static_cast<std::size_t>(i)].y1) return true;
       return false;
     };
-    std::vector<float> row(static_cast<std::size_t>(width)), below(static_cast<std::size_t>(width));
+    std::vector<float>& row = scratch.row;
+    std::vector<float>& below = scratch.below;
+    row.resize(static_cast<std::size_t>(width));
+    below.resize(static_cast<std::size_t>(width));
     bool belowStamped = true;
     for (int r = 0; r < height; ++r) {
       const bool plain = !stamped(r);
@@ -128,15 +201,15 @@ struct PuzzleElement::MaskCache::Mask {
         rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r) - 1];
         continue;
       }
-      rows[static_cast<std::size_t>(r)] = findRowRuns(row.data());
+      rows[static_cast<std::size_t>(r)] = findRowRuns(row.data(), scratch.runs, scratch.partial);
       row.swap(below);
     }
   }
 
-  RowRuns findRowRuns(const float* m) {
+  RowRuns findRowRuns(const float* m, std::vector<Run>& into, std::vector<float>& values) const {
     const auto kind = [](float v) { return v == 1.0f ? 0 : (v == 0.0f ? 1 : 2); };
     RowRuns row;
-    row.first = runs.size();
+    row.first = static_cast<std::uint32_t>(into.size());
     int c = 0;
     while (c < width) {
       const float v = m[c];
@@ -154,25 +227,93 @@ struct PuzzleElement::MaskCache::Mask {
       } else {
         while (end < width && kind(m[end]) == 2) ++end;
       }
-      if (k == 1) runs.push_back(Run{c, end, -1});
+      if (k == 1) into.push_back(Run{c, end, -1});
       if (k == 2) {
-        runs.push_back(Run{c, end, static_cast<int>(partial.size())});
-        partial.insert(partial.end(), m + c, m + end);
+        into.push_back(Run{c, end, static_cast<int>(values.size())});
+        values.insert(values.end(), m + c, m + end);
       }
       c = end;
     }
-    row.count = runs.size() - row.first;
+    row.count = static_cast<std::uint32_t>(into.size() - row.first);
     return row;
   }
 
-  /// Every value, row by row from the bottom; made at the first call.
+  /// A stretch of one mask row that is not fully covered, as the cut reads it: uncovered where `values` is
+  /// null, else the coverage of mask column c is values[c − `valuesColumn`].
+  struct CutRun {
+    int begin = 0, end = 0;
+    const float* values = nullptr;
+    int valuesColumn = 0;
+  };
+  /// The stretches of mask row `r` (0 at the bottom) that are not fully covered, into `out`.
+  void rowRuns(int r, std::vector<CutRun>& out) const {
+    out.clear();
+    if (shaped) {
+      laidRowRuns(r, out);
+      return;
+    }
+    const RowRuns& row = rows[static_cast<std::size_t>(r)];
+    for (std::uint32_t n = 0; n < row.count; ++n) {
+      const Run& run = runs[row.first + n];
+      out.push_back(CutRun{run.begin, run.end, run.values < 0 ? nullptr : partial.data() + run.values, run.begin});
+    }
+  }
+  /// The same laid out from the sides' shapes. Outside the square the mask is uncovered but where a knob
+  /// stands; inside it, covered but where a hole is cut. No two of a cell's knobs and holes overlap, so
+  /// each stretch comes from one side or from neither.
+  void laidRowRuns(int r, std::vector<CutRun>& out) const {
+    std::array<Stamp, 4> s;
+    const int n = stamps(s);
+    std::array<std::pair<int, int>, 64> knobbed;  // where knobs cover this row, mask columns [first, second)
+    std::size_t knobs = 0;
+    for (int i = 0; i < n; ++i) {
+      const Stamp& st = s[static_cast<std::size_t>(i)];
+      if (r < st.y0 || r >= st.y1) continue;
+      const KnobShape::Laid& laid = st.shape->laid(st.betweenColumns, st.invertion < 0);
+      const std::array<std::uint32_t, 2>& row = laid.rows[static_cast<std::size_t>(r - st.y0)];
+      const bool isKnob = st.negative >= 0;
+      for (std::uint32_t k = 0; k < row[1]; ++k) {
+        const KnobShape::Run& run = laid.runs[row[0] + k];
+        const int begin = st.x0 + run.begin, end = st.x0 + run.end;
+        const std::vector<float>& cover = isKnob ? laid.knob : laid.hole;
+        if (run.values >= 0) out.push_back(CutRun{begin, end, cover.data() + run.values, begin});
+        if (isKnob) {
+          if (knobs < knobbed.size()) knobbed[knobs++] = {begin, end};
+        } else if (run.values < 0) {
+          out.push_back(CutRun{begin, end, nullptr, 0});
+        }
+      }
+    }
+    std::sort(knobbed.begin(), knobbed.begin() + static_cast<std::ptrdiff_t>(knobs));
+    const auto uncovered = [&](int from, int to) {
+      int at = from;
+      for (std::size_t k = 0; k < knobs; ++k) {
+        if (knobbed[k].second <= at || knobbed[k].first >= to) continue;
+        if (knobbed[k].first > at) out.push_back(CutRun{at, knobbed[k].first, nullptr, 0});
+        at = std::max(at, knobbed[k].second);
+      }
+      if (at < to) out.push_back(CutRun{at, to, nullptr, 0});
+    };
+    if (inSquare(r)) {
+      uncovered(0, squareLeft);
+      uncovered(squareLeft + baseSize, width);
+    } else {
+      uncovered(0, width);
+    }
+  }
+
+  /// Every value, row by row from the bottom; made at the first call from the rows' runs, which hold every
+  /// value that is not 1.
   const float* values() const {
     std::call_once(valuesMade_, [this] {
-      std::array<Stamp, 4> s;
-      const int n = stamps(s);
-      values_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-      for (int r = 0; r < height; ++r)
-        buildRow(r, values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width), s, n);
+      values_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 1.0f);
+      std::vector<CutRun> row;
+      for (int r = 0; r < height; ++r) {
+        float* out = values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        rowRuns(r, row);
+        for (const CutRun& run : row)
+          for (int c = run.begin; c < run.end; ++c) out[c] = run.values ? run.values[c - run.valuesColumn] : 0.0f;
+      }
     });
     return values_.data();
   }
@@ -234,8 +375,7 @@ std::shared_ptr<PuzzleElement::MaskCache::Mask> PuzzleElement::maskOfSides(int b
   m->baseSize = baseSize;
   m->squareLeft = truncated(pixelOffset.x);
   m->squareBottom = maskHeight - baseSize - truncated(pixelOffset.y);
-  m->knobStart = (baseSize - subElement.width()) / 2;
-  m->knob = knobFor(subElement, topPixels, leftPixels, cache);
+  m->stampKnobImage(knobFor(subElement, topPixels, leftPixels, cache));
   return m;
 }
 
@@ -262,10 +402,15 @@ void PuzzleElement::PrepareMasks(const std::vector<Sides>& _sides, std::int32_t 
     made.push_back(m);
     slot = std::move(m);
   }
+  findAllRuns(made, _threads);
+}
+
+void PuzzleElement::findAllRuns(const std::vector<std::shared_ptr<MaskCache::Mask>>& _made, std::size_t _threads) {
   constexpr std::size_t kMasksPerThread = 8;  // a small grid's few masks are not worth a thread
-  ThreadShares::run(std::max<std::size_t>(1, std::min(_threads, made.size() / kMasksPerThread)),
+  ThreadShares::run(std::max<std::size_t>(1, std::min(_threads, _made.size() / kMasksPerThread)),
                     [&](std::size_t first, std::size_t step) {
-                      for (std::size_t i = first; i < made.size(); i += step) made[i]->findRuns();
+                      MaskCache::Mask::Scratch scratch;
+                      for (std::size_t i = first; i < _made.size(); i += step) _made[i]->findRuns(scratch);
                     });
 }
 
@@ -305,26 +450,62 @@ void PuzzleElement::build(int B, int kw, int kh, [[maybe_unused]] const PixelArr
   assert(topPixels.size() == static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
   assert(leftPixels.size() == topPixels.size());
 
+  setMargins(B, {kh, kh, kh, kh});
+}
+
+void PuzzleElement::setMargins(int B, const std::array<int, 4>& _depths) {
   maskWidth = B;
   maskHeight = B;
   pixelOffset = RectF{0, 0, 0, 0};
-  const float depth = static_cast<float>(kh);
   if (top == 1) {
-    maskHeight += kh;
-    pixelOffset.y = depth;
+    maskHeight += _depths[0];
+    pixelOffset.y = static_cast<float>(_depths[0]);
   }
   if (bottom == 1) {
-    maskHeight += kh;
-    pixelOffset.height = depth;
+    maskHeight += _depths[2];
+    pixelOffset.height = static_cast<float>(_depths[2]);
   }
   if (left == 1) {
-    maskWidth += kh;
-    pixelOffset.x = depth;
+    maskWidth += _depths[1];
+    pixelOffset.x = static_cast<float>(_depths[1]);
   }
   if (right == 1) {
-    maskWidth += kh;
-    pixelOffset.width = depth;
+    maskWidth += _depths[3];
+    pixelOffset.width = static_cast<float>(_depths[3]);
   }
+}
+
+std::vector<PuzzleElement> PuzzleElement::MakeShaped(const std::vector<Sides>& _sides,
+                                                     const std::vector<SideKnobs>& _knobs, std::int32_t _baseSize) {
+  assert(_sides.size() == _knobs.size());
+  const auto depthOf = [](const EdgeKnob& e) { return e.shape ? e.shape->depth() : 0; };
+  std::vector<PuzzleElement> out;
+  out.reserve(_sides.size());
+  for (std::size_t i = 0; i < _sides.size(); ++i) {
+    const SideKnobs& k = _knobs[i];
+    PuzzleElement& e = out.emplace_back(PuzzleElement(_sides[i]));
+    for (const auto& [value, knob] : {std::pair{e.top, &k.top}, std::pair{e.left, &k.left},
+                                      std::pair{e.bottom, &k.bottom}, std::pair{e.right, &k.right}}) {
+      assert(value >= -1 && value <= 1 && "a side is a knob (1), a hole (-1) or flat (0)");
+      if ((value != 0) != (knob->shape != nullptr))
+        throw std::runtime_error("A side with a knob or a hole has no knob shape, or a flat side has one");
+      if (knob->shape &&
+          (knob->start < 0 || knob->start + knob->shape->along() > _baseSize || knob->shape->depth() > _baseSize))
+        throw std::runtime_error("An edge's knob does not fit a piece's cell of " + std::to_string(_baseSize) +
+                                 " pixels");
+    }
+    e.setMargins(_baseSize, {depthOf(k.top), depthOf(k.left), depthOf(k.bottom), depthOf(k.right)});
+    auto m = std::make_shared<MaskCache::Mask>();
+    m->width = e.maskWidth;
+    m->height = e.maskHeight;
+    m->sides = _sides[i];
+    m->baseSize = _baseSize;
+    m->squareLeft = truncated(e.pixelOffset.x);
+    m->squareBottom = e.maskHeight - _baseSize - truncated(e.pixelOffset.y);
+    m->stampEdges(k);
+    e.mask = std::move(m);
+  }
+  return out;
 }
 
 void PuzzleElement::ApplyMask(PixelArray& _sourcePixels, TextureImage& _result) const {
@@ -382,8 +563,7 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
   // The float value a byte reads as, exactly as a float block read makes it.
   static const std::array<float, 256> byteToFloat = [] {
     std::array<float, 256> t{};
-    for (int v = 0; v < 256; ++v)
-      t[static_cast<std::size_t>(v)] = TextureImage::toRgba(Rgba8{0, 0, 0, static_cast<unsigned char>(v)}).a;
+    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = KnobShape::coverOfByte(static_cast<std::uint8_t>(v));
     return t;
   }();
   // Clears the alpha byte of a pixel moved as one 32-bit word, whatever the byte order.
@@ -423,6 +603,7 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
   const std::size_t pictureWidth = static_cast<std::size_t>(_picture.width());
   // The piece's memory is written once, row by row, never cleared first.
   Rgba8* const pixels = _pixels.get();
+  std::vector<MaskCache::Mask::CutRun> runs;  // those of the mask row under the block row, kept for the next
   for (int i = 0; i < h; ++i) {
     const int pictureRow = b.y + i;
     const std::size_t r = static_cast<std::size_t>(maskRow[i]);
@@ -440,12 +621,11 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
         __builtin_prefetch(ahead + at);
     }
     std::memcpy(static_cast<void*>(dst), src, static_cast<std::size_t>(w) * sizeof(Rgba8));
-    const MaskCache::Mask::RowRuns& row = mask->rows[r];
-    for (std::size_t n = 0; n < row.count; ++n) {
-      const MaskCache::Mask::Run& run = mask->runs[row.first + n];
+    if (i == 0 || maskRow[i] != maskRow[i - 1]) mask->rowRuns(static_cast<int>(r), runs);
+    for (const MaskCache::Mask::CutRun& run : runs) {
       const int begin = firstColumn[run.begin];
       const int end = firstColumn[run.end];
-      if (run.values < 0) {
+      if (!run.values) {
         for (int j = begin; j < end; ++j) {
           std::uint32_t v;
           std::memcpy(&v, dst + j, sizeof v);
@@ -453,8 +633,9 @@ TexturePtr PuzzleElement::CutFromPicture(const TextureImage& _picture, const Pic
           std::memcpy(static_cast<void*>(dst + j), &v, sizeof v);
         }
       } else {
-        const float* cover = mask->partial.data() + run.values - run.begin;
-        for (int j = begin; j < end; ++j) dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[maskColumn[j]]);
+        const float* cover = run.values;
+        for (int j = begin; j < end; ++j)
+          dst[j].a = TextureImage::toByte(byteToFloat[dst[j].a] * cover[maskColumn[j] - run.valuesColumn]);
       }
     }
   }

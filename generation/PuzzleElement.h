@@ -5,12 +5,16 @@
 #include "platform/PixelArray.h"
 #include "platform/TextureImage.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace tess {
+
+class KnobShape;
 
 /// How the element units of a puzzle lie on its picture, the same for every piece so that neighbours
 /// meet on the same pixels: the picture's width spans `cols` × `baseSize` units and its height
@@ -79,6 +83,23 @@ class PuzzleElement {
                            const PixelArray& _topPixels, const PixelArray& _leftPixels, MaskCache& _masks,
                            std::size_t _threads);
 
+  /// One edge's own knob, shared by the two pieces it joins (the knob of one, the hole of the other), as
+  /// "Varied" cuts it: its shape, and where it begins along the edge, in units after the square's first
+  /// column (edges between rows) or first row from the bottom (edges between columns).
+  struct EdgeKnob {
+    std::shared_ptr<const KnobShape> shape;  ///< null on a flat side
+    std::int32_t start = 0;
+  };
+  /// The knobs of a cell's four sides.
+  struct SideKnobs {
+    EdgeKnob top, left, bottom, right;
+  };
+  /// The elements of a grid whose edges each have a knob of their own: `_knobs[i]` for the cell with
+  /// `_sides[i]`. A side must be flat exactly where its knob has no shape. Their masks are laid out from the
+  /// shapes as the cut reads them, so nothing is built per piece beforehand.
+  static std::vector<PuzzleElement> MakeShaped(const std::vector<Sides>& _sides, const std::vector<SideKnobs>& _knobs,
+                                               std::int32_t _baseSize);
+
   /// Builds the mask. `_subElement` is the knob image (only its size is read), `_topPixels` its pixels
   /// (knob of a top side, pointing up) and `_leftPixels` the same turned a quarter turn counter-clockwise.
   /// Sides must be −1, 0 or 1 and `_baseSize` at least the knob's width.
@@ -129,6 +150,8 @@ class PuzzleElement {
  private:
   /// Sets the mask's sizes and margins for these sides.
   void build(int baseSize, int knobWidth, int knobHeight, const PixelArray& topPixels, const PixelArray& leftPixels);
+  /// Sizes and margins for knobs `_depths` deep on the top, left, bottom and right sides.
+  void setMargins(int baseSize, const std::array<int, 4>& _depths);
   /// The mask of these sides, its runs found.
   std::shared_ptr<MaskCache::Mask> newMask(int baseSize, const TextureImage& subElement, const PixelArray& topPixels,
                                            const PixelArray& leftPixels, MaskCache* cache);
@@ -136,6 +159,8 @@ class PuzzleElement {
   std::shared_ptr<MaskCache::Mask> maskOfSides(int baseSize, const TextureImage& subElement,
                                                const PixelArray& topPixels, const PixelArray& leftPixels,
                                                MaskCache* cache);
+  /// Finds the runs of every mask in `_made`, side by side on up to `_threads` threads.
+  static void findAllRuns(const std::vector<std::shared_ptr<MaskCache::Mask>>& _made, std::size_t _threads);
   static std::shared_ptr<const MaskCache::Knob> knobFor(const TextureImage& subElement, const PixelArray& topPixels,
                                                         const PixelArray& leftPixels, MaskCache* cache);
   explicit PuzzleElement(const Sides& _sides)

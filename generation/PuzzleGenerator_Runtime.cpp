@@ -2,6 +2,7 @@
 
 #include "generation/PieceMemory.h"
 #include "generation/ThreadShares.h"
+#include "generation/VariedKnobs.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -39,6 +40,7 @@ TESS_COMPONENT(PuzzleGenerator_Runtime) {
   t.field("allowedDistance", &PuzzleGenerator_Runtime::allowedDistance);
   t.field("allowedRotation", &PuzzleGenerator_Runtime::allowedRotation);
   t.field("randomizeRotation", &PuzzleGenerator_Runtime::randomizeRotation);
+  t.field("cutStyle", &PuzzleGenerator_Runtime::cutStyle);
   t.field("puzzle", &PuzzleGenerator_Runtime::puzzle);
 }
 
@@ -93,7 +95,8 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
     return nullptr;
   }
 
-  engine().random().seed(engine().clock().millisecond());
+  cutSeed = engine().clock().millisecond();
+  engine().random().seed(cutSeed);
 
   const std::int32_t kw = subElement->width();
   // A hole is cut as deep as the knob image is tall, so the cell must hold the knob's height as well.
@@ -205,7 +208,8 @@ void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _ro
 
   const std::size_t cells = static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows);
   std::vector<PuzzleElement::Sides> sides(cells);
-  for (std::int32_t y = 0; y < _rows; ++y) {
+  const CutStyle style = cutStyleOf(cutStyle);
+  for (std::int32_t y = 0; y < _rows && style != CutStyle::Squares; ++y) {
     for (std::int32_t x = 0; x < _cols; ++x) {
       const std::size_t here = static_cast<std::size_t>(y) * _cols + x;
       PuzzleElement::Sides& s = sides[here];
@@ -215,12 +219,20 @@ void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _ro
       s.right = x == _cols - 1 ? 0 : knobDirection();
     }
   }
-  // The few different masks first, side by side; the elements then only share them.
-  PuzzleElement::PrepareMasks(sides, _elementBaseSize, *_subElement, topPixels, leftPixels, masks, cutThreads());
-  puzzleGrid.reserve(cells);
-  for (const PuzzleElement::Sides& s : sides)
-    puzzleGrid.emplace_back(s.top, s.left, s.bottom, s.right, _elementBaseSize, *_subElement, topPixels, leftPixels,
-                            masks);
+  if (style == CutStyle::Varied) {
+    // Every edge its own knob: the shapes are made on the cut's threads, and each piece's mask is laid out
+    // from them as the piece is cut.
+    const std::vector<PuzzleElement::SideKnobs> knobs =
+        VariedKnobs::Make(sides, _cols, _rows, _elementBaseSize, topPixels, kw, kh, cutSeed, cutThreads());
+    puzzleGrid = PuzzleElement::MakeShaped(sides, knobs, _elementBaseSize);
+  } else {
+    // The few different masks first, side by side; the elements then only share them.
+    PuzzleElement::PrepareMasks(sides, _elementBaseSize, *_subElement, topPixels, leftPixels, masks, cutThreads());
+    puzzleGrid.reserve(cells);
+    for (const PuzzleElement::Sides& s : sides)
+      puzzleGrid.emplace_back(s.top, s.left, s.bottom, s.right, _elementBaseSize, *_subElement, topPixels, leftPixels,
+                              masks);
+  }
 
   // All pieces' pixels in one block, each piece's rows starting on a 64-byte boundary. A piece whose block
   // holds no pixel takes no room: its cut fails before it writes.

@@ -3,6 +3,7 @@
 #include "core/Rgba.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
+#include "generation/CutStyle.h"
 #include "generation/PuzzleElement.h"
 #include "platform/Component.h"
 #include "platform/FrameTask.h"
@@ -47,6 +48,8 @@ class PuzzleGenerator_Runtime : public Component {
   float allowedDistance = 0.75f;   ///< handed to the generated puzzle
   float allowedRotation = 10;      ///< handed to the generated puzzle
   bool randomizeRotation = false;  ///< handed to the generated puzzle
+  /// How the pieces are shaped, a `CutStyle` by its number: Classic (0) unless a player chose otherwise.
+  std::int32_t cutStyle = static_cast<std::int32_t>(CutStyle::Classic);
   /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
   /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
   std::int32_t cuttingThreads = 0;
@@ -75,6 +78,9 @@ class PuzzleGenerator_Runtime : public Component {
   bool cutting() const { return cutState.has_value(); }
   /// How far the cut has come: the share of the pieces cut, 0 to 1; 1 when no cut is under way.
   float cutProgress() const;
+
+  /// The seed the last generation drew its knobs from (the clock's millisecond when it began).
+  std::int32_t seed() const { return cutSeed; }
 
   /// The piece elements of the last generation, row by row from the top row.
   const std::vector<PuzzleElement>& grid() const { return puzzleGrid; }
@@ -118,6 +124,7 @@ class PuzzleGenerator_Runtime : public Component {
   std::vector<PuzzleElement> puzzleGrid;
   bool cuttingFetched = false;  ///< the download task is cutting the picture it fetched
   std::optional<CutState> cutState;
+  std::int32_t cutSeed = 0;
   std::uint64_t generation = 0;  ///< counts generations, so that a cut over frames knows when it is superseded
 };
 

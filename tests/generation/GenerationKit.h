@@ -7,9 +7,13 @@
 #include "generation/PuzzleElement.h"
 #include "platform/ImageCodec.h"
 #include "platform/Random.h"
+#include "platform/SceneNode.h"
+#include "platform/Sprite.h"
+#include "platform/SpriteRenderer.h"
 #include "platform/TextureImage.h"
 #include "texture/TextureUtility.h"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -168,6 +172,55 @@ inline ReferencePuzzle seamCut(const TextureImage& picture, const TextureImage& 
     e.texture = piece.texture;
     e.pivot = piece.pivot;
   });
+}
+
+/// How the pieces under `root` cover an opaque `picture` when laid over each other at the places their
+/// objects and pivots give them (the frame's top-left at the world origin, `ppu` pixels per unit).
+struct CoverTally {
+  int offGrid = 0;          ///< pieces whose texels fall between picture pixels
+  int outside = 0;          ///< covered texels outside the frame
+  int wrongColour = 0;      ///< covered texels of another colour than the picture's
+  int uncovered = 0;        ///< picture pixels whose pieces' alphas add up to less than 255
+  int twice = 0;            ///< … to more than 255
+  int partial = 0;          ///< texels partly covered (soft seams)
+  std::string firstFaults;  ///< where the first few uncovered or twice-covered pixels are
+};
+inline CoverTally coverOf(const SceneNode& root, const TextureImage& picture, float ppu) {
+  const int w = picture.width(), h = picture.height();
+  std::vector<int> alpha(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  CoverTally out;
+  for (std::size_t i = 0; i < root.childCount(); ++i) {
+    const SceneNode& piece = *root.child(i);
+    const Sprite& s = *piece.getComponent<SpriteRenderer>()->sprite;
+    const TextureImage& t = *s.texture;
+    const float leftF = piece.position().x * ppu - s.pivot.x * static_cast<float>(t.width());
+    const float bottomF = static_cast<float>(h) + piece.position().y * ppu - s.pivot.y * static_cast<float>(t.height());
+    const int left = static_cast<int>(std::lround(leftF)), bottom = static_cast<int>(std::lround(bottomF));
+    if (std::fabs(leftF - static_cast<float>(left)) > 0.01f || std::fabs(bottomF - static_cast<float>(bottom)) > 0.01f)
+      ++out.offGrid;
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x) {
+        const Rgba8 px = t.data()[y * t.width() + x];
+        const int X = left + x, Y = bottom + y;
+        if (X < 0 || Y < 0 || X >= w || Y >= h) {
+          if (px.a != 0) ++out.outside;
+          continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(Y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(X);
+        const Rgba8 src = picture.data()[at];
+        if (px.a > 0 && (px.r != src.r || px.g != src.g || px.b != src.b)) ++out.wrongColour;
+        if (px.a > 0 && px.a < 255) ++out.partial;
+        alpha[at] += px.a;
+      }
+  }
+  for (std::size_t i = 0; i < alpha.size(); ++i) {
+    if (alpha[i] == 255) continue;
+    (alpha[i] < 255 ? out.uncovered : out.twice)++;
+    if (out.uncovered + out.twice <= 5)
+      out.firstFaults += " " + std::to_string(i % static_cast<std::size_t>(w)) + "," +
+                         std::to_string(i / static_cast<std::size_t>(w)) + ":" + std::to_string(alpha[i]);
+  }
+  return out;
 }
 
 }  // namespace tess::test
