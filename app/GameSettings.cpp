@@ -14,6 +14,7 @@ bool GameSettings::applyTo(Scene& scene) const {
   if (PuzzleGenerator_Runtime* generator = front->puzzleGenerator.get()) {
     generator->useShadows = shadows;
     generator->randomizeRotation = rotation;
+    if (cutStyle >= 0) generator->cutStyle = cutStyle;
   }
   // A side not given keeps what the chooser would show: another setting alone leaves the player's grid.
   if (cols > 0 || rows > 0) {

@@ -10,6 +10,7 @@
 #include "app/ScriptStates.h"
 #include "core/IntText.h"
 #include "gameplay/GameController.h"
+#include "generation/CutStyle.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/SceneNode.h"
@@ -31,11 +32,19 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
+               "                 [--style classic|varied|squares]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
                "                 [--assets FOLDER]\n");
 }
 
 bool number(const char* s, int& out) { return tess::IntText::parse(s, out); }
+
+/// The cutting style named `s`, by its number.
+bool styleNamed(const char* s, int& out) {
+  const std::optional<tess::CutStyle> style = tess::cutStyleNamed(s);
+  if (style) out = static_cast<int>(*style);
+  return style.has_value();
+}
 
 }  // namespace
 
@@ -60,6 +69,9 @@ int main(int argc, char** argv) {
       game.given = true;
     } else if (a == "--rotate") {
       game.rotation = true;
+      game.given = true;
+    } else if (a == "--style" && hasValue && styleNamed(argv[i + 1], game.cutStyle)) {
+      ++i;
       game.given = true;
     } else if (a == "--no-shadows") {
       game.shadows = false;

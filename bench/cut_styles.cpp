@@ -27,9 +27,6 @@ namespace tess {
 namespace {
 
 constexpr std::array<CutStyle, 3> kStyles{CutStyle::Classic, CutStyle::Varied, CutStyle::Squares};
-const char* nameOf(CutStyle s) {
-  return s == CutStyle::Varied ? "varied" : (s == CutStyle::Squares ? "squares" : "classic");
-}
 
 /// A kibibyte figure of this process's /proc status ("VmRSS", "VmHWM").
 long long statusKiB(const char* key) {
@@ -109,7 +106,7 @@ void FirstCutStyles(benchmark::State& state) {
   }
   const double classicMs = median(ms[0]), classicMiB = median(mib[0]);
   for (std::size_t i = 0; i < kStyles.size(); ++i) {
-    const std::string n = nameOf(kStyles[i]);
+    const std::string n(nameOf(kStyles[i]));
     state.counters[n + "_ms"] = median(ms[i]);
     state.counters[n + "_MiB"] = median(mib[i]);
     if (i == 0) continue;
@@ -130,7 +127,7 @@ void Cut(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(s.gen.CreatePuzzleFromImage(s.picture));
   }
-  state.SetLabel(nameOf(kStyles[static_cast<std::size_t>(state.range(2))]));
+  state.SetLabel(std::string(nameOf(kStyles[static_cast<std::size_t>(state.range(2))])));
 }
 BENCHMARK(Cut)
     ->Args({4096, 35, 0})

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace tess {
 
@@ -15,6 +17,17 @@ enum class CutStyle : std::int32_t {
 /// The style numbered `_value`; Classic for a number no style has.
 inline CutStyle cutStyleOf(std::int32_t _value) {
   return _value == 1 ? CutStyle::Varied : (_value == 2 ? CutStyle::Squares : CutStyle::Classic);
+}
+
+/// The style's name as the command line and the settings spell it: "classic", "varied", "squares".
+inline std::string_view nameOf(CutStyle _style) {
+  return _style == CutStyle::Varied ? "varied" : (_style == CutStyle::Squares ? "squares" : "classic");
+}
+/// The style of that name; none for a name no style has.
+inline std::optional<CutStyle> cutStyleNamed(std::string_view _name) {
+  for (const CutStyle s : {CutStyle::Classic, CutStyle::Varied, CutStyle::Squares})
+    if (nameOf(s) == _name) return s;
+  return std::nullopt;
 }
 
 }  // namespace tess
