@@ -22,7 +22,8 @@ namespace {
 
 constexpr std::uint32_t kHostMagic = 0x54534458;  // marks hostData written by this host
 constexpr int kAtlasPageSize = 2048;
-constexpr int kAtlasMaxSide = 256;  // textures up to this size share pages; larger ones stand alone
+constexpr int kAtlasMaxSide = 256;          // textures up to this size share pages; larger ones stand alone
+constexpr int kUploadBandTexels = 1 << 18;  // a megabyte of pixels goes up at a time
 
 std::uint8_t channel(float c) { return TextureImage::toByte(c); }
 SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
@@ -30,16 +31,15 @@ SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), ch
 // Copies the part `part` of the picture with `border` pixels of its own edge around it (in the bordered
 // picture's pixels, top row first) into SDL's row order: the border lets filtering at a sprite's edge
 // inside an atlas page read the sprite, not its neighbour.
-std::vector<Rgba8> topDown(const TextureImage& t, int border, const SDL_Rect& part) {
+void topDown(const TextureImage& t, int border, const SDL_Rect& part, std::vector<Rgba8>& out) {
   const int w = t.width(), h = t.height();
-  std::vector<Rgba8> out(static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h));
+  out.resize(static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h));
   for (int row = 0; row < part.h; ++row) {
     const int srcRow = h - 1 - clamp(part.y + row - border, 0, h - 1);
     const Rgba8* src = t.data() + static_cast<std::size_t>(srcRow) * static_cast<std::size_t>(w);
     Rgba8* dst = out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(part.w);
     for (int col = 0; col < part.w; ++col) dst[col] = src[clamp(part.x + col - border, 0, w - 1)];
   }
-  return out;
 }
 
 // The part of the bordered picture (top row first) that a change of `changed` reaches: the change
@@ -89,7 +89,8 @@ struct HostTexture {
   SDL_Texture* own = nullptr;
   std::shared_ptr<SdlRenderer::AtlasPage> page;
   int x = 0, y = 0, w = 0, h = 0;  // the picture inside its SDL texture, top-left origin
-  std::uint64_t version = 0;
+  bool point = false;              // drawn unfiltered
+  std::uint64_t version = 0;       // of the picture on the device; 0 before its first upload
   // The picture stretched to the sizes it was last painted at in memory: a piece and its shadow share
   // one, and an idle board reuses them frame after frame.
   struct Stretch {
@@ -164,84 +165,95 @@ SDL_Texture* SdlRenderer::upload(const TextureImage& texture, HostTexture& host)
   ++stats_.uploads;
   const int border = host.page ? 1 : 0;
   const SDL_Rect part = borderedPart(texture, border, changed);
-  const std::vector<Rgba8> pixels = topDown(texture, border, part);
-  const SDL_Rect rect{host.x - border + part.x, host.y - border + part.y, part.w, part.h};
-  SDL_UpdateTexture(target, &rect, pixels.data(), rect.w * 4);
+  // In bands of rows: a picture as large as a photo goes up through a small buffer, not a second copy of
+  // itself.
+  const int bandRows = std::max(1, kUploadBandTexels / std::max(1, part.w));
+  for (int row = 0; row < part.h; row += bandRows) {
+    const SDL_Rect band{part.x, part.y + row, part.w, std::min(bandRows, part.h - row)};
+    topDown(texture, border, band, uploadBand_);
+    const SDL_Rect rect{host.x - border + band.x, host.y - border + band.y, band.w, band.h};
+    SDL_UpdateTexture(target, &rect, uploadBand_.data(), rect.w * 4);
+  }
   stats_.uploadedTexels += part.w * part.h;
   return target;
 }
 
-SDL_Texture* SdlRenderer::resolve(const TextureImage& texture, SDL_FRect& texels, float& pageWidth, float& pageHeight) {
+HostTexture* SdlRenderer::place(const TextureImage& texture) {
   auto* host = static_cast<HostTexture*>(texture.hostData.get());
-  if (host && (host->magic != kHostMagic || host->owner.lock() != life_)) host = nullptr;
-  if (!host) {
-    const int w = texture.width(), h = texture.height();
-    if (w > maxTextureSize_ || h > maxTextureSize_) {
-      if (tooLarge_.insert(&texture).second)
-        log_.warning("A picture of " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels is larger than this renderer can show");
+  if (host && host->magic == kHostMagic && host->owner.lock() == life_) return host;
+  const int w = texture.width(), h = texture.height();
+  if (w > maxTextureSize_ || h > maxTextureSize_) {
+    if (tooLarge_.insert(&texture).second)
+      log_.warning("A picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels is larger than this renderer can show");
+    return nullptr;
+  }
+  auto made = std::make_shared<HostTexture>();
+  made->owner = life_;
+  made->w = w;
+  made->h = h;
+  const bool shared = w <= kAtlasMaxSide && h <= kAtlasMaxSide && texture.wrapMode == WrapMode::Clamp &&
+                      texture.filterMode == FilterMode::Bilinear;
+  if (shared) {
+    int px = 0, py = 0;
+    std::shared_ptr<AtlasPage> page;
+    for (auto& p : pages_)
+      if (p->place(w + 2, h + 2, px, py)) {
+        page = p;
+        break;
+      }
+    if (!page) {
+      page = std::make_shared<AtlasPage>();
+      page->owner = life_;
+      page->size = std::min(kAtlasPageSize, maxTextureSize_);
+      pages_.push_back(page);
+      if (!page->place(w + 2, h + 2, px, py)) page.reset();
+    }
+    if (page) {
+      made->page = page;
+      ++page->live;
+      made->x = px + 1;
+      made->y = py + 1;
+    }
+  }
+  made->point = texture.filterMode == FilterMode::Point;
+  // The slot belongs to the device host by contract; the game never reads it.
+  const_cast<TextureImage&>(texture).hostData = made;
+  return made.get();
+}
+
+SDL_Texture* SdlRenderer::onDevice(const TextureImage& texture, HostTexture& host) {
+  // The device copy is made when something is first drawn through SDL: what the world picture in memory
+  // paints from the game's own pixels never needs one.
+  SDL_Texture*& target = host.page ? host.page->texture : host.own;
+  if (!target) {
+    const int w = host.page ? host.page->size : host.w, h = host.page ? host.page->size : host.h;
+    target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!target) {
+      log_.warning(std::string("Cannot make a texture on this renderer: ") + SDL_GetError());
       return nullptr;
     }
-    auto made = std::make_shared<HostTexture>();
-    made->owner = life_;
-    made->w = w;
-    made->h = h;
-    const bool shared = w <= kAtlasMaxSide && h <= kAtlasMaxSide && texture.wrapMode == WrapMode::Clamp &&
-                        texture.filterMode == FilterMode::Bilinear;
-    if (shared) {
-      int px = 0, py = 0;
-      std::shared_ptr<AtlasPage> page;
-      for (auto& p : pages_)
-        if (p->place(w + 2, h + 2, px, py)) {
-          page = p;
-          break;
-        }
-      if (!page) {
-        page = std::make_shared<AtlasPage>();
-        page->owner = life_;
-        page->size = std::min(kAtlasPageSize, maxTextureSize_);
-        page->texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, page->size, page->size);
-        if (page->texture) {
-          SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(page->texture, SDL_ScaleModeLinear);
-          pages_.push_back(page);
-          if (!page->place(w + 2, h + 2, px, py)) page.reset();
-        } else {
-          page.reset();
-        }
-      }
-      if (page) {
-        made->page = page;
-        ++page->live;
-        made->x = px + 1;
-        made->y = py + 1;
-      }
-    }
-    if (!made->page) {
-      made->own = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-      if (!made->own) {
-        log_.warning(std::string("Cannot make a texture on this renderer: ") + SDL_GetError());
-        return nullptr;
-      }
-      SDL_SetTextureBlendMode(made->own, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(made->own,
-                              texture.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    }
-    // The slot belongs to the device host by contract; the game never reads it.
-    const_cast<TextureImage&>(texture).hostData = made;
-    host = made.get();
-    upload(texture, *host);
-  } else if (host->version != texture.version()) {
-    upload(texture, *host);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(target, host.point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    deviceBytes_ += static_cast<long long>(w) * h * 4;
   }
-  SDL_Texture* sdlTexture = host->page ? host->page->texture : host->own;
-  const float side = host->page ? static_cast<float>(host->page->size) : 0;
-  pageWidth = host->page ? side : static_cast<float>(host->w);
-  pageHeight = host->page ? side : static_cast<float>(host->h);
-  texels = {static_cast<float>(host->x), static_cast<float>(host->y), static_cast<float>(host->w),
-            static_cast<float>(host->h)};
-  return sdlTexture;
+  if (host.version != texture.version()) upload(texture, host);
+  return target;
+}
+
+SDL_Texture* SdlRenderer::resolve(const TextureImage& texture, SDL_FRect& texels, float& pageWidth, float& pageHeight) {
+  HostTexture* host = place(texture);
+  if (!host) return nullptr;
+  placement(*host, texels, pageWidth, pageHeight);
+  return onDevice(texture, *host);
+}
+
+void SdlRenderer::placement(const HostTexture& host, SDL_FRect& texels, float& pageWidth, float& pageHeight) {
+  const float side = host.page ? static_cast<float>(host.page->size) : 0;
+  pageWidth = host.page ? side : static_cast<float>(host.w);
+  pageHeight = host.page ? side : static_cast<float>(host.h);
+  texels = {static_cast<float>(host.x), static_cast<float>(host.y), static_cast<float>(host.w),
+            static_cast<float>(host.h)};
 }
 
 void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI) {
@@ -285,10 +297,11 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
     if (behind || maxX < 0 || maxY < 0 || minX > static_cast<float>(width_) || minY > static_cast<float>(height_))
       continue;
 
+    HostTexture* host = place(*sp.texture);
+    if (!host) continue;
     SDL_FRect texels;
     float pw = 1, ph = 1;
-    SDL_Texture* tex = resolve(*sp.texture, texels, pw, ph);
-    if (!tex) continue;
+    placement(*host, texels, pw, ph);
     // Sprite rectangles count rows from the bottom; SDL's from the top.
     const float texH = static_cast<float>(sp.texture->height());
     const float u0 = (texels.x + sp.rect.x) / pw, u1 = (texels.x + sp.rect.x + sp.rect.width) / pw;
@@ -302,11 +315,11 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
     for (auto& v : item.v) v.color = col;
     item.order = sr->sortingOrder;
     item.depth = world.m[2][3] - camZ_;
-    item.texture = tex;
+    item.texture = nullptr;  // made on the device only if drawn through SDL
     item.pageWidth = pw;
     item.pageHeight = ph;
     item.image = sp.texture.get();
-    item.host = static_cast<HostTexture*>(sp.texture->hostData.get());
+    item.host = host;
     item.texelX = texels.x;
     item.texelY = texels.y;
     item.filtered = sp.texture->filterMode == FilterMode::Bilinear;
@@ -486,7 +499,9 @@ void SdlRenderer::drawWorld(Engine& engine) {
   }
   SDL_Texture* current = nullptr;
   for (std::size_t i = composed; i < items_.size(); ++i) {
-    const DrawItem& it = items_[i];
+    DrawItem& it = items_[i];
+    it.texture = onDevice(*it.image, *it.host);
+    if (!it.texture) continue;
     if (blitUprightSprites) {
       flush(current);
       if (copyUpright(it)) continue;
@@ -648,6 +663,7 @@ void SdlRenderer::draw(Engine& engine) {
   drawUI(engine);
   if (debugOverlay) drawDebug(engine);
   stats_.atlasPages = static_cast<int>(pages_.size());
+  stats_.deviceBytes = deviceBytes_;
 }
 
 }  // namespace tess::sdl

@@ -30,7 +30,9 @@ struct HostTexture;
 /// then (on request) the debug shapes. Sprites are drawn as textured, tinted quads and batched by texture;
 /// small run-time textures such as generated pieces share atlas pages so that a whole puzzle takes a few
 /// batches. On SDL's software renderer the world's upright sprites are painted into one picture in memory
-/// instead and reach the screen in one copy.
+/// instead and reach the screen in one copy. A picture gets a device texture only when something is drawn
+/// from it through SDL, so what is painted in memory (pieces, the placed picture, the background) is held
+/// once, by the game.
 class SdlRenderer {
  public:
   struct Stats {
@@ -40,8 +42,9 @@ class SdlRenderer {
     int uploads = 0;               ///< textures uploaded (first seen or changed) in the last frame
     long long uploadedTexels = 0;  ///< how many texels those uploads carried, borders included
     int atlasPages = 0;
-    int composed = 0;   ///< sprites painted into the world picture in memory (software renderer only)
-    int drawCalls = 0;  ///< drawing calls made to SDL in the last frame: clears, copies, geometry, lines
+    int composed = 0;           ///< sprites painted into the world picture in memory (software renderer only)
+    int drawCalls = 0;          ///< drawing calls made to SDL in the last frame: clears, copies, geometry, lines
+    long long deviceBytes = 0;  ///< bytes of the device textures made for pictures so far (pages and own ones)
   };
 
   SdlRenderer(SDL_Renderer* renderer, Log& log);
@@ -97,7 +100,13 @@ class SdlRenderer {
   void solidRect(float x, float y, float w, float h, Rgba color);  // y from the top
   void outlineRect(float x, float y, float w, float h, float thickness, Rgba color);
   void uiImage(SceneNode& node, float x, float y, float w, float h, Rgba tint);
-  SDL_Texture* upload(const TextureImage& texture, struct HostTexture& host);
+  /// Where `texture` lies (its atlas page or a texture of its own), decided when first seen; null when
+  /// it is too large to show. No device texture is made here.
+  HostTexture* place(const TextureImage& texture);
+  static void placement(const HostTexture& host, SDL_FRect& texels, float& pageWidth, float& pageHeight);
+  /// The device texture that holds `texture`, made and brought up to date; null when it cannot be made.
+  SDL_Texture* onDevice(const TextureImage& texture, HostTexture& host);
+  SDL_Texture* upload(const TextureImage& texture, HostTexture& host);
 
   SDL_Renderer* renderer_;
   Log& log_;
@@ -110,6 +119,8 @@ class SdlRenderer {
   int frameW_ = 0, frameH_ = 0;
   SpriteCompositor compositor_;
   std::uint64_t frameCount_ = 0;
+  long long deviceBytes_ = 0;
+  std::vector<Rgba8> uploadBand_;  // rows on their way to the device
 
   // Per frame.
   const Camera* camera_ = nullptr;

@@ -85,6 +85,7 @@ TEST(SdlRender, TurnedAndTiltedQuadsShowTheirProjectedCorners) {
 
 TEST(SdlRender, ChangedPixelsShowOnlyAfterApply) {
   Offscreen o;
+  o.host().renderer().composeWorld = false;  // drawn from the device's copy, which is what uploads count
   o.addCamera();
   SpriteRenderer& r = o.addSprite("s", kRed, {0, 0, 0});
   o.step();
@@ -99,6 +100,26 @@ TEST(SdlRender, ChangedPixelsShowOnlyAfterApply) {
   o.step();
   EXPECT_TRUE(near(o.pixel(100, 100), kGreen));
   EXPECT_EQ(o.host().renderer().stats().uploads, 1);
+}
+
+TEST(SdlRender, TheWorldPaintedInMemoryKeepsNoDeviceCopyOfItsPictures) {
+  // A piece sharing an atlas page and a picture too large for one: painted from the game's own pixels,
+  // neither is copied to the device as well; drawn through SDL, both are.
+  Offscreen o;
+  sdl::SdlRenderer& renderer = o.host().renderer();
+  renderer.composeWorld = true;
+  o.addCamera();
+  o.addSprite("piece", kRed, {-2.5f, 0, 0});
+  o.addSprite("photo", kGreen, {2.5f, 0, 0}, 300);
+  o.step();
+  EXPECT_TRUE(near(o.pixel(50, 100), kRed));
+  EXPECT_TRUE(near(o.pixel(150, 100), kGreen));
+  EXPECT_EQ(renderer.stats().deviceBytes, 0);
+  renderer.composeWorld = false;
+  o.step();
+  EXPECT_TRUE(near(o.pixel(50, 100), kRed));
+  EXPECT_TRUE(near(o.pixel(150, 100), kGreen));
+  EXPECT_GE(renderer.stats().deviceBytes, 2048LL * 2048 * 4 + 300 * 300 * 4) << "an atlas page and the photo";
 }
 
 // The ways an upright sprite can be drawn: painted into the world picture in memory (the software
@@ -210,8 +231,12 @@ TEST_P(SdlRenderPaths, APartlyChangedPictureShowsTheNewPixelsThereAndKeepsTheRes
   o.step();
   TexturePtr after = o.host().capture();
   const long long partial = renderer.stats().uploadedTexels;
-  EXPECT_GT(partial, 0);
-  EXPECT_LT(partial, (270 * 60 + 62 * 62) / 2) << "only the changed parts went up again";
+  if (GetParam() == DrawWay::Composed) {
+    EXPECT_EQ(partial, 0) << "painted from the game's own pixels: nothing goes to the device";
+  } else {
+    EXPECT_GT(partial, 0);
+    EXPECT_LT(partial, (270 * 60 + 62 * 62) / 2) << "only the changed parts went up again";
+  }
   EXPECT_GT(differing(*before, *after), 1000) << "the changes show";
 
   // The same pictures as new textures, taken whole: what the screen must show.
