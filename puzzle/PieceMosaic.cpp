@@ -71,13 +71,20 @@ bool PieceMosaic::compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pi
     }
   };
   Span all, changed;
+  bool anyShown = false;
   const bool known = _before.size() == shown.size();
   for (std::size_t i = 0; i < _pieces.size(); ++i) {
+    anyShown = anyShown || shown[i];
     if (shown[i] || spanEveryPiece) all.add(_grid.places[i]);
     if (known && shown[i] != _before[i]) changed.add(_grid.places[i]);
   }
   const int w = all.x1 - all.x0, h = all.y1 - all.y0;
-  if (!all.any || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  // With no piece shown there is nothing to draw, and no picture to hold (as large as the whole puzzle
+  // for the placed pieces).
+  if (!anyShown || !all.any || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+    picture.reset();
+    return false;
+  }
   // The same outline as before: only the changed pieces' part is composed again.
   const bool whole = !picture || !known || !changed.any || all.x0 != left || all.y0 != bottom ||
                      picture->width() != w || picture->height() != h;
@@ -88,45 +95,55 @@ bool PieceMosaic::compose(const Grid& _grid, const std::vector<PuzzlePiece>& _pi
   left = all.x0;
   bottom = all.y0;
   const Span region = whole ? all : changed;
-  const int rw = region.x1 - region.x0, rh = region.y1 - region.y0;
-  const std::size_t count = static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
+  const int rw = region.x1 - region.x0;
 
   // Colours from every piece reaching into the picture, the most covering one where they overlap (they
   // carry the same picture there): the texels no shown piece covers keep a picture colour, so that
   // filtering at the outline blends with no dark fringe. Coverage from the shown pieces only: the
-  // neighbours' shares of a shared texel add up to the whole of it.
-  std::vector<std::uint8_t> best(whole ? count : 0, 0);
-  std::vector<char> coloured(whole ? count : 0, 0);
-  std::vector<std::uint16_t> sum(count, 0);
+  // neighbours' shares of a shared texel add up to the whole of it. A band of rows at a time, so that
+  // the working sums stay small beside a picture as large as a photo.
+  constexpr int kBandTexels = 1 << 16;
+  const int bandRows = std::max(1, kBandTexels / rw);
+  std::vector<std::uint8_t> best;
+  std::vector<char> coloured;
+  std::vector<std::uint16_t> sum;
   Rgba8* dst = picture->data();
-  for (std::size_t i = 0; i < _pieces.size(); ++i) {
-    if (!whole && !shown[i]) continue;
-    const Grid::Place& p = _grid.places[i];
-    const int cx0 = std::max(p.x, region.x0), cy0 = std::max(p.y, region.y0);
-    const int cx1 = std::min(p.x + p.width, region.x1), cy1 = std::min(p.y + p.height, region.y1);
-    if (cx0 >= cx1 || cy0 >= cy1) continue;
-    const Rgba8* src = spriteOf(_pieces[i])->sprite->texture->data();
-    for (int y = cy0; y < cy1; ++y)
-      for (int x = cx0; x < cx1; ++x) {
-        const Rgba8 s = src[static_cast<std::size_t>(y - p.y) * static_cast<std::size_t>(p.width) +
-                            static_cast<std::size_t>(x - p.x)];
-        const std::size_t k = static_cast<std::size_t>(y - region.y0) * static_cast<std::size_t>(rw) +
-                              static_cast<std::size_t>(x - region.x0);
-        if (shown[i]) sum[k] = static_cast<std::uint16_t>(sum[k] + s.a);
-        if (whole && (!coloured[k] || s.a > best[k])) {
-          dst[static_cast<std::size_t>(y - bottom) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x - left)] =
-              {s.r, s.g, s.b, 0};
-          best[k] = s.a;
-          coloured[k] = 1;
+  for (int b0 = region.y0; b0 < region.y1; b0 += bandRows) {
+    const int b1 = std::min(region.y1, b0 + bandRows);
+    const std::size_t count = static_cast<std::size_t>(rw) * static_cast<std::size_t>(b1 - b0);
+    best.assign(whole ? count : 0, 0);
+    coloured.assign(whole ? count : 0, 0);
+    sum.assign(count, 0);
+    for (std::size_t i = 0; i < _pieces.size(); ++i) {
+      if (!whole && !shown[i]) continue;
+      const Grid::Place& p = _grid.places[i];
+      const int cx0 = std::max(p.x, region.x0), cy0 = std::max(p.y, b0);
+      const int cx1 = std::min(p.x + p.width, region.x1), cy1 = std::min(p.y + p.height, b1);
+      if (cx0 >= cx1 || cy0 >= cy1) continue;
+      const Rgba8* src = spriteOf(_pieces[i])->sprite->texture->data();
+      for (int y = cy0; y < cy1; ++y)
+        for (int x = cx0; x < cx1; ++x) {
+          const Rgba8 s = src[static_cast<std::size_t>(y - p.y) * static_cast<std::size_t>(p.width) +
+                              static_cast<std::size_t>(x - p.x)];
+          const std::size_t k =
+              static_cast<std::size_t>(y - b0) * static_cast<std::size_t>(rw) + static_cast<std::size_t>(x - region.x0);
+          if (shown[i]) sum[k] = static_cast<std::uint16_t>(sum[k] + s.a);
+          if (whole && (!coloured[k] || s.a > best[k])) {
+            dst[static_cast<std::size_t>(y - bottom) * static_cast<std::size_t>(w) +
+                static_cast<std::size_t>(x - left)] = {s.r, s.g, s.b, 0};
+            best[k] = s.a;
+            coloured[k] = 1;
+          }
         }
-      }
+    }
+    for (int y = b0; y < b1; ++y)
+      for (int x = 0; x < rw; ++x)
+        dst[static_cast<std::size_t>(y - bottom) * static_cast<std::size_t>(w) +
+            static_cast<std::size_t>(region.x0 - left + x)]
+            .a = static_cast<std::uint8_t>(
+            std::min<int>(255, sum[static_cast<std::size_t>(y - b0) * static_cast<std::size_t>(rw) + x]));
   }
-  for (int y = 0; y < rh; ++y)
-    for (int x = 0; x < rw; ++x)
-      dst[static_cast<std::size_t>(region.y0 - bottom + y) * static_cast<std::size_t>(w) +
-          static_cast<std::size_t>(region.x0 - left + x)]
-          .a = static_cast<std::uint8_t>(
-          std::min<int>(255, sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(rw) + x]));
+  const int rh = region.y1 - region.y0;
   // A drop home changes one piece's part: the device takes only that part again.
   if (whole)
     picture->apply();
@@ -153,7 +170,13 @@ void PieceMosaic::Show(const Grid& _grid, const std::vector<PuzzlePiece>& _piece
     std::vector<char> before = std::move(shown);
     shown = _shown;
     drawable = compose(_grid, _pieces, drawable ? before : std::vector<char>{});
-    if (drawable) renderer->sprite = Sprite::create(picture, Vec2{0, 0}, _grid.pixelsPerUnit);
+    if (drawable) {
+      renderer->sprite = Sprite::create(picture, Vec2{0, 0}, _grid.pixelsPerUnit);
+    } else {
+      // Nothing holds on to a picture that is no longer drawn.
+      renderer->sprite = nullptr;
+      if (SpriteRenderer* s = shadowRenderer.get()) s->sprite = nullptr;
+    }
   }
   if (!drawable) {
     Hide();

@@ -137,6 +137,11 @@ TEST_F(Mosaic, APictureComposedPieceByPieceEqualsOneComposedAtOnce) {
       }
   }
   EXPECT_EQ(partial, static_cast<int>(steps.size()) - 1) << "the outline stays, so the picture does";
+  // With no piece left to show, the picture (as large as the whole puzzle) is let go.
+  const std::weak_ptr<TextureImage> held = spanning.GetRenderer()->sprite->texture;
+  spanning.Show(grid, pieces, {0, 0, 0}, material, *root, {}, "Spanning");
+  EXPECT_EQ(spanning.GetRenderer(), nullptr) << "nothing to draw";
+  EXPECT_TRUE(held.expired()) << "nothing holds a picture of no piece";
   spanning.Clear();
 }
 
