@@ -1,5 +1,5 @@
 // Sound through the mixer on SDL's silent device: a player's main voice and loop, overlapping one-shots,
-// silence when a player is switched off, and a clip that cannot be read.
+// silence when a player is switched off, music streamed, and a clip that cannot be read.
 
 #include "OffscreenKit.h"
 
@@ -65,6 +65,29 @@ TEST_F(SdlAudioTest, OneShotsOverlapAndSwitchingThePlayerOffSilencesEverything) 
   EXPECT_FALSE(player->isPlaying());
   player->play();
   EXPECT_EQ(audio->voiceCount(*player), 0) << "a switched-off player plays nothing it is asked";
+}
+
+TEST_F(SdlAudioTest, MusicIsStreamedOneAtATimeAndEffectsAreDecoded) {
+  AudioClipPtr music = clip("music");
+  player->clip = music;
+  player->loop = true;
+  player->play();
+  EXPECT_TRUE(audio->streaming(*player)) << "the music is not decoded whole";
+  EXPECT_GT(music->length, 10.0f) << "its length is known from the stream";
+  player->playOneShot(music);
+  EXPECT_EQ(audio->voiceCount(*player), 2) << "as a one-shot it is decoded and overlaps the stream";
+
+  // Another player's music takes the stream over; a short clip as a main voice is decoded.
+  auto& other = o.scene().createNode("other").addComponent<AudioSource>();
+  other.clip = clip("music");
+  other.play();
+  EXPECT_TRUE(other.isPlaying());
+  EXPECT_FALSE(audio->streaming(*player));
+  player->clip = clip("win");
+  player->play();
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_FALSE(audio->streaming(*player));
+  EXPECT_TRUE(audio->streaming(other)) << "an effect leaves the stream alone";
 }
 
 TEST_F(SdlAudioTest, AClipThatCannotBeReadIsReportedOnceAndPlaysNothing) {
