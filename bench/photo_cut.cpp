@@ -9,6 +9,7 @@
 //
 // bench/photo_cut.sh makes the photos and runs each case in its own process.
 
+#include "PhotoFile.h"
 #include "generation/GenerationKit.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/ImageCodec.h"
@@ -44,47 +45,10 @@ double peakMiB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// Smooth gradients with fine texture, written row by row: the photo never sits in memory whole.
 int make(int w, int h, const char* path) {
-  std::FILE* out = std::fopen(path, "wb");
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path);
-    return 1;
-  }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, out);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(w) * 3);
-  std::uint32_t noise = 12345;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const int n = static_cast<int>(noise >> 28) - 8;
-      const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
-      const auto channel = [&](double value) {
-        const int c8 = static_cast<int>(value * 255.0) + n;
-        return static_cast<JSAMPLE>(c8 < 0 ? 0 : (c8 > 255 ? 255 : c8));
-      };
-      row[static_cast<std::size_t>(x) * 3 + 0] = channel(0.5 + 0.5 * std::sin(9 * u + 3 * v));
-      row[static_cast<std::size_t>(x) * 3 + 1] = channel(v);
-      row[static_cast<std::size_t>(x) * 3 + 2] = channel(0.5 + 0.4 * std::cos(14 * u * v));
-    }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(out);
-  return 0;
+  if (tess::bench::writePhoto(w, h, path)) return 0;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return 1;
 }
 
 int cut(const char* path, bool keep) {
