@@ -21,8 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 // ---- Heap accounting -------------------------------------------------------------------------------
@@ -261,8 +264,14 @@ BENCHMARK(FloatCut)->Args({2048, 35})->Args({4096, 35})->Args({2048, 10})->Unit(
 
 std::string gProgram;
 
-int firstCut(int size, int grid) {
+constexpr PieceMemory::Pages kWays[] = {PieceMemory::Pages::Ordinary, PieceMemory::Pages::OrdinaryPopulated,
+                                        PieceMemory::Pages::OrdinaryPrefaulted, PieceMemory::Pages::Large,
+                                        PieceMemory::Pages::LargePrefaulted};
+
+int firstCut(int size, int grid, const char* pages) {
   using Clock = std::chrono::steady_clock;
+  for (const PieceMemory::Pages way : kWays)
+    if (pages && std::strcmp(pages, PieceMemory::nameOf(way)) == 0) PieceMemory::setPages(way);
   Setup s(size, grid);
   const auto t0 = Clock::now();
   PuzzleController* p = s.gen.CreatePuzzleFromImage(s.picture);
@@ -282,17 +291,23 @@ int firstCut(int size, int grid) {
   return 0;
 }
 
+/// Runs one first-cut process (`_pages`: how it maps the pieces' block; empty: the game's way) and reads
+/// its two figures; false when it failed.
+bool firstCutProcess(const benchmark::State& _state, const std::string& _pages, double& _cutMs, double& _copyMs) {
+  const std::string command = "'" + gProgram + "' --first-cut " + std::to_string(_state.range(0)) + " " +
+                              std::to_string(_state.range(1)) + (_pages.empty() ? "" : " " + _pages);
+  FILE* child = popen(command.c_str(), "r");
+  const bool read = child && std::fscanf(child, "%lf %lf", &_cutMs, &_copyMs) == 2;
+  if (child) pclose(child);
+  return read;
+}
+
 void FirstCutFreshProcess(benchmark::State& state) {
-  const std::string command =
-      "'" + gProgram + "' --first-cut " + std::to_string(state.range(0)) + " " + std::to_string(state.range(1));
   double cut = 0, copy = 0;
   std::vector<double> cuts, copies;
   for (auto _ : state) {
     double ms = 0, copyMs = 0;
-    FILE* child = popen(command.c_str(), "r");
-    const bool read = child && std::fscanf(child, "%lf %lf", &ms, &copyMs) == 2;
-    if (child) pclose(child);
-    if (!read) {
+    if (!firstCutProcess(state, "", ms, copyMs)) {
       state.SkipWithError("the first-cut process failed");
       return;
     }
@@ -322,6 +337,51 @@ BENCHMARK(FirstCutFreshProcess)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- The first cut of a process that runs alone ----------------------------------------------------
+//
+// FirstCutAlone starts `kAloneRuns` processes for each way of mapping the pieces' block, in shuffled order,
+// each after `kIdleSeconds` with nothing running, so that no process inherits pages another has just let
+// go (back to back, as FirstCutFreshProcess runs them, each finds the last one's pages ready). Per way:
+// the median cut (<way>_ms) and its ratio to the median copy of the picture into fresh memory made in
+// the same processes (<way>_per_memcpy). Run it pinned to one core (taskset -c N) and unpinned.
+
+constexpr int kAloneRuns = 4;
+constexpr unsigned kIdleSeconds = 3;
+
+void FirstCutAlone(benchmark::State& state) {
+  std::vector<PieceMemory::Pages> order;
+  for (const PieceMemory::Pages way : kWays)
+    for (int i = 0; i < kAloneRuns; ++i) order.push_back(way);
+  std::mt19937 shuffle(std::random_device{}());
+  std::map<PieceMemory::Pages, std::vector<double>> cuts;
+  std::vector<double> copies;
+  for (auto _ : state) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (const PieceMemory::Pages way : order) {
+      std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+      double ms = 0, copyMs = 0;
+      if (!firstCutProcess(state, PieceMemory::nameOf(way), ms, copyMs)) {
+        state.SkipWithError("the first-cut process failed");
+        return;
+      }
+      cuts[way].push_back(ms);
+      copies.push_back(copyMs);
+    }
+    state.SetIterationTime(1);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double copy = median(copies);
+  state.counters["memcpy_ms"] = copy;
+  for (auto& [way, ms] : cuts) {
+    state.counters[std::string(PieceMemory::nameOf(way)) + "_ms"] = median(ms);
+    state.counters[std::string(PieceMemory::nameOf(way)) + "_per_memcpy"] = median(ms) / copy;
+  }
+}
+BENCHMARK(FirstCutAlone)->Args({4096, 35})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 /// The yardstick of the warm figures: copying the picture into memory the process already owns.
 void PictureMemcpy(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0)) * 4;
@@ -340,7 +400,8 @@ BENCHMARK(PictureMemcpy)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 // process already owns (as every generation after the first does in the game), whatever order the
 // frees come in; the *First benchmarks, run alone, show a generation on fresh memory.
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--first-cut") return tess::firstCut(std::atoi(argv[2]), std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--first-cut")
+    return tess::firstCut(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 ? argv[4] : nullptr);
   tess::gProgram = argv[0];
   mallopt(M_MMAP_THRESHOLD, 512 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);

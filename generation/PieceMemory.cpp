@@ -26,8 +26,13 @@ struct Region {
   std::size_t bytes = 0;
 };
 
+// Measured on processes that each cut alone after an idle spell, on one core and on all: the small pages
+// given in one call were never slower than faulting them in, and large pages cost several times more.
+std::atomic<PieceMemory::Pages> gPages{PieceMemory::Pages::OrdinaryPopulated};
+
 #ifdef TESS_PIECE_MEMORY_MAPPED
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
 
 std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
 
@@ -35,7 +40,6 @@ std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / s
 /// first write; the cut's threads all begin at the start of the block and would wait for each page in
 /// turn, while this clears them side by side. Small blocks are not worth the threads.
 void faultIn(unsigned char* start, std::size_t size) {
-  constexpr std::size_t kSmallPage = 4096;
   constexpr std::size_t kWorthThreads = std::size_t{8} << 20;
   const std::size_t threads = size < kWorthThreads ? 1 : std::min<std::size_t>(8, ThreadShares::processors());
   if (threads <= 1) return;  // the cut touches the pages as it writes them
@@ -50,19 +54,24 @@ void faultIn(unsigned char* start, std::size_t size) {
 }
 
 Region take(std::size_t bytes) {
-  const std::size_t size = roundUp(bytes, kLargePage);
+  const PieceMemory::Pages way = gPages.load();
+  const bool large = way == PieceMemory::Pages::Large || way == PieceMemory::Pages::LargePrefaulted;
+  const int populate = way == PieceMemory::Pages::OrdinaryPopulated ? MAP_POPULATE : 0;
+  const std::size_t size = roundUp(bytes, large ? kLargePage : kSmallPage);
   // One large page more than needed, so that the block can begin on a large-page boundary; the rest is
   // given back at once.
-  void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const std::size_t extra = large ? kLargePage : 0;
+  void* mapped = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
   if (mapped == MAP_FAILED) return {};
   const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t start = roundUp(at, kLargePage);
+  const std::uintptr_t start = large ? roundUp(at, kLargePage) : at;
   const std::size_t head = start - at;
   if (head > 0) munmap(mapped, head);
-  if (kLargePage - head > 0) munmap(reinterpret_cast<void*>(start + size), kLargePage - head);
+  if (extra - head > 0) munmap(reinterpret_cast<void*>(start + size), extra - head);
   // Only advice: without large pages the block works the same, with small ones.
-  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
-  faultIn(reinterpret_cast<unsigned char*>(start), size);
+  if (large) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  if (way == PieceMemory::Pages::LargePrefaulted || way == PieceMemory::Pages::OrdinaryPrefaulted)
+    faultIn(reinterpret_cast<unsigned char*>(start), size);
   return {reinterpret_cast<void*>(start), size};
 }
 
@@ -134,6 +143,26 @@ std::shared_ptr<void> PieceMemory::obtain(std::size_t _bytes) {
 
 std::shared_ptr<Rgba8> PieceMemory::obtainPixels(std::size_t _pixels) {
   return std::static_pointer_cast<Rgba8>(obtain(_pixels * sizeof(Rgba8)));
+}
+
+void PieceMemory::setPages(Pages _pages) { gPages = _pages; }
+
+PieceMemory::Pages PieceMemory::pages() { return gPages.load(); }
+
+const char* PieceMemory::nameOf(Pages _pages) {
+  switch (_pages) {
+    case Pages::Ordinary:
+      return "ordinary";
+    case Pages::OrdinaryPopulated:
+      return "ordinary_populated";
+    case Pages::OrdinaryPrefaulted:
+      return "ordinary_prefaulted";
+    case Pages::Large:
+      return "large";
+    case Pages::LargePrefaulted:
+      return "large_prefaulted";
+  }
+  return "?";
 }
 
 bool PieceMemory::mapped() {
