@@ -1,11 +1,13 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 
+#include "generation/CutRecord.h"
 #include "generation/PieceMemory.h"
 #include "generation/ThreadShares.h"
 #include "generation/VariedKnobs.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/PrefsStore.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
 #include "platform/Sprite.h"
@@ -95,9 +97,6 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
     return nullptr;
   }
 
-  cutSeed = engine().clock().millisecond();
-  engine().random().seed(cutSeed);
-
   const std::int32_t kw = subElement->width();
   // A hole is cut as deep as the knob image is tall, so the cell must hold the knob's height as well.
   const std::int32_t smallestCell = std::max(2 * kw, subElement->height());
@@ -105,6 +104,17 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   pixelsPerUnit = clampStored(pixelsPerUnit, 10, 1024);
   cols = clampStored(cols, kMinGrid, kMaxGrid);
   rows = clampStored(rows, kMinGrid, kMaxGrid);
+
+  // A puzzle with saved progress is cut as it was when saved: its placed and loose pieces must keep the
+  // knobs and holes they had. Any other cut is new, and its record goes beside the progress to come.
+  cutSeed = engine().clock().millisecond();
+  if (image) {
+    PrefsStore& prefs = engine().prefs();
+    const std::string name = PuzzleName();
+    if (const std::optional<CutRecord> kept = CutRecord::keptFor(prefs, name)) cutSeed = kept->seed;
+    prefs.setString(name + std::string(CutRecord::kKeySuffix), CutRecord{cutSeed}.text());
+  }
+  engine().random().seed(cutSeed);
 
   puzzleGrid.clear();
   puzzleGrid.shrink_to_fit();  // the old grid's masks and pieces go now, not at the end of this one
@@ -337,13 +347,17 @@ TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image,
   return texture;
 }
 
+std::string PuzzleGenerator_Runtime::PuzzleName() const {
+  return "Puzzle_" + (image ? image->name : std::string()) + "_" + std::to_string(cols) + "x" + std::to_string(rows);
+}
+
 SceneNode& PuzzleGenerator_Runtime::CreateSceneObjects() {
   const float ppu = static_cast<float>(pixelsPerUnit);
   const float sx = static_cast<float>(image->width()) / static_cast<float>(cols) / ppu;
   const float sy = static_cast<float>(image->height()) / static_cast<float>(rows) / ppu;
 
   Scene& s = scene();
-  SceneNode& root = s.createNode("Puzzle_" + image->name + "_" + std::to_string(cols) + "x" + std::to_string(rows));
+  SceneNode& root = s.createNode(PuzzleName());
   for (std::int32_t y = 0; y < rows; ++y) {
     for (std::int32_t x = 0; x < cols; ++x) {
       const PuzzleElement& element = puzzleGrid[static_cast<std::size_t>(y) * cols + x];

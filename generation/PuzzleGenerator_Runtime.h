@@ -79,8 +79,11 @@ class PuzzleGenerator_Runtime : public Component {
   /// How far the cut has come: the share of the pieces cut, 0 to 1; 1 when no cut is under way.
   float cutProgress() const;
 
-  /// The seed the last generation drew its knobs from (the clock's millisecond when it began).
+  /// The seed the last generation drew its knobs from (the one kept with the puzzle's saved
+  /// progress, see `CutRecord`, or else the clock's millisecond when it began).
   std::int32_t seed() const { return cutSeed; }
+  /// The name of the puzzle's root for the current picture and grid, the key of its saved progress.
+  std::string PuzzleName() const;
 
   /// The piece elements of the last generation, row by row from the top row.
   const std::vector<PuzzleElement>& grid() const { return puzzleGrid; }

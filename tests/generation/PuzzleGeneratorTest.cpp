@@ -1,6 +1,7 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 
 #include "GenerationKit.h"
+#include "platform/PrefsStore.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "puzzle/PuzzleController.h"
@@ -139,6 +140,50 @@ TEST_F(Generator, TwoByTwoDrawsBottomThenRightInCellOrder) {
   EXPECT_EQ(at(1, 1).left, -d[3]);
   // Exactly four draws: the next one the engine gives is the fifth of the sequence.
   EXPECT_EQ(2 * host.engine().random().range(-1, 1) + 1, d[4]);
+}
+
+TEST_F(Generator, APuzzleWithSavedProgressIsCutWithTheSeedKeptBesideIt) {
+  // A half-done puzzle restored after a restart used to be cut with a new seed: other knobs and holes,
+  // for the placed pieces too.
+  const std::string key = "Puzzle_p_2x2";
+  struct Case {
+    const char* what;
+    const char* placed;     ///< the placed-pieces record, or null for none
+    const char* positions;  ///< the loose-pieces record, or null for none
+    const char* cut;        ///< the cut record, or null for none
+    int seed;               ///< the seed the cut must use; the clock reads 500
+  };
+  const Case cases[] = {
+      {"progress and its cut", "0|", nullptr, "seed=7;", 7},
+      {"loose pieces only", "", "1/0/0/0/0|", "seed=7;", 7},
+      {"other items beside the seed", "0|", nullptr, "style=round;seed=9;", 9},
+      {"a cut record without progress", nullptr, nullptr, "seed=7;", 500},
+      {"progress emptied by a restart", "", nullptr, "seed=7;", 500},
+      {"progress saved before cuts were kept", "0|", nullptr, nullptr, 500},
+      {"a damaged cut record", "0|", nullptr, "seed=x7;", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrefsStore& prefs = host.engine().prefs();
+    prefs.deleteAll();
+    if (c.placed) prefs.setString(key, c.placed);
+    if (c.positions) prefs.setString(key + "_Positions", c.positions);
+    if (c.cut) prefs.setString(key + "_Cut", c.cut);
+    host.setMillisecond(500);
+    gen.cols = gen.rows = 2;
+    ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(400, 400, "p", 2, true)), nullptr);
+    ASSERT_EQ(gen.puzzle->node().name(), key);
+    EXPECT_EQ(gen.seed(), c.seed);
+    const std::vector<int> d = draws(c.seed, 4);
+    if (c.seed != 500) {
+      ASSERT_NE(d, draws(500, 4)) << "the case's seed must cut other shapes than the clock's";
+    }
+    EXPECT_EQ((std::vector<int>{at(0, 0).bottom, at(0, 0).right, at(1, 0).bottom, at(0, 1).right}), d);
+    // The record of the cut made, for the progress to come.
+    EXPECT_EQ(prefs.getString(key + "_Cut"), "seed=" + std::to_string(c.seed) + ";");
+    gen.puzzle->node().destroy();
+    host.step(1);
+  }
 }
 
 TEST_F(Generator, InteriorSidesAreOppositeAndBordersFlat) {
