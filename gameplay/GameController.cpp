@@ -10,6 +10,7 @@
 #include "platform/Random.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TableColour.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
@@ -113,6 +114,7 @@ void GameController::showHintCounter() {
 void GameController::onLive() {
   if (!gameCamera) gameCamera = scene().mainCamera();
   if (gameCamera) gameCamera->orthographic = true;
+  if (gameCamera) TableColour::applyTo(*gameCamera, engine().prefs());
 
   cameraScript = gameCamera ? gameCamera->getComponent<CameraController>() : nullptr;
 

@@ -5,7 +5,11 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
+#include "platform/TableColour.h"
+#include "platform/UIText.h"
 #include "platform/UIToggle.h"
+
+#include <string>
 
 namespace tess {
 
@@ -17,11 +21,21 @@ TESS_COMPONENT(MainMenu) {
   t.field("soundDialog", &MainMenu::soundDialog);
   t.field("musicToggleUI", &MainMenu::musicToggleUI);
   t.field("soundToggleUI", &MainMenu::soundToggleUI);
+  t.field("tableLabel", &MainMenu::tableLabel);
   t.operation("LoadLevel", &MainMenu::LoadLevel);
   t.operation("LoadAudioActivity", &MainMenu::LoadAudioActivity);
   t.operation("SetMusicActive", &MainMenu::SetMusicActive);
   t.operation("SetSoundActive", &MainMenu::SetSoundActive);
+  t.operation("NextTableColour", &MainMenu::NextTableColour);
 }
+
+namespace {
+
+void showTable(UIText* label, std::int32_t table) {
+  if (label) label->text = "Table: " + std::string(TableColour::nameOf(table));
+}
+
+}  // namespace
 
 void MainMenu::onStart() {
   if (!soundPlayer && (soundClick || soundDialog)) soundPlayer = &node().addComponent<AudioSource>();
@@ -31,6 +45,7 @@ void MainMenu::onStart() {
     PlayMusic(musicMain);
   }
   LoadAudioActivity();
+  showTable(tableLabel.get(), TableColour::chosen(engine().prefs()).value_or(0));
 }
 
 void MainMenu::LoadLevel(std::int32_t _levelId) {
@@ -54,6 +69,8 @@ void MainMenu::SetMusicActive(bool _enabled) {
 void MainMenu::SetSoundActive(bool _enabled) {
   AudioSwitch::set(engine().prefs(), AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get(), _enabled);
 }
+
+void MainMenu::NextTableColour() { showTable(tableLabel.get(), TableColour::next(engine().prefs())); }
 
 void MainMenu::PlayMusic(const AudioClipPtr& _music) {
   if (!musicPlayer || !musicPlayer->enabled() || !_music) return;

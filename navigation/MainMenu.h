@@ -9,10 +9,11 @@
 namespace tess {
 
 class AudioSource;
+class UIText;
 class UIToggle;
 
 /// The main menu: plays the menu music and click sounds, and keeps the music and sound switches that
-/// the levels share ("MusicPlayer", "SoundPlayer").
+/// the levels share ("MusicPlayer", "SoundPlayer") and the table's colour ("TableColour").
 class MainMenu : public Component {
  public:
   Ref<AudioSource> musicPlayer;  ///< created, looping, when unset and there is menu music
@@ -22,6 +23,7 @@ class MainMenu : public Component {
   AudioClipPtr soundDialog;
   Ref<UIToggle> musicToggleUI;
   Ref<UIToggle> soundToggleUI;
+  Ref<UIText> tableLabel;  ///< shows the table's colour ("Table: Felt")
 
   MainMenu() = default;
   MainMenu(const MainMenu&) = default;
@@ -36,6 +38,8 @@ class MainMenu : public Component {
   void SetMusicActive(bool _enabled);
   /// Switches the sounds on or off and remembers it.
   void SetSoundActive(bool _enabled);
+  /// Moves the table the puzzles lie on to its next colour, remembers it and shows it.
+  void NextTableColour();
   /// Plays `_music` from its start on the music player, when that is on.
   void PlayMusic(const AudioClipPtr& _music);
   /// Plays `_sound` once, over other sounds, when the sound player is on.

@@ -1,6 +1,7 @@
 // The game controller: starting a level, reading the player's fingers, pausing, winning, resetting,
 // restarting and saving.
 #include "LevelFixture.h"
+#include "platform/TableColour.h"
 
 #include "core/MathUtil.h"
 
@@ -48,6 +49,17 @@ TEST_F(LevelTest, FirstStartScattersThePuzzleAndSetsUpTheLevel) {
   EXPECT_EQ(&musicPlayer()->node(), &game().node());
   EXPECT_EQ(host.audio().currentClip(*musicPlayer()), "main");
   EXPECT_TRUE(musicPlayer()->loop);
+}
+
+TEST_F(LevelTest, ThePuzzleLiesOnTheTableColourThePlayerChose) {
+  startLevel();
+  const Rgba own = camera().backgroundColor;  // the scene's, as long as the player never chose
+  EXPECT_EQ(own, Camera{}.backgroundColor);
+  freshStart();
+  prefs().setInt("TableColour", 2);
+  startLevel();
+  EXPECT_EQ(camera().backgroundColor, TableColour::colourOf(2));
+  EXPECT_NE(camera().backgroundColor, own);
 }
 
 TEST_F(LevelTest, AudioPlayersAreMadeOnlyForTheClipsTheLevelHas) {

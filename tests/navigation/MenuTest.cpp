@@ -5,7 +5,9 @@
 #include "navigation/Rotation.h"
 #include "navigation/Splash.h"
 #include "platform/AudioSource.h"
+#include "platform/TableColour.h"
 #include "platform/UIImage.h"
+#include "platform/UIText.h"
 #include "platform/UIToggle.h"
 
 #include <cmath>
@@ -211,6 +213,24 @@ TEST_F(Menu, TheTogglesSwitchAndRememberMusicAndSounds) {
   EXPECT_TRUE(menu->musicPlayer->enabled());
   EXPECT_FALSE(menu->soundPlayer->enabled());
   EXPECT_FALSE(menu->soundToggleUI->isOn());
+}
+
+TEST_F(Menu, TheTableButtonGoesRoundTheColoursAndRemembersThem) {
+  openMenu();
+  UIText& label = host.scene().createNode("TableLabel").addComponent<UIText>();
+  menu->tableLabel = &label;
+  EXPECT_FALSE(prefs().hasKey("TableColour"));  // nothing chosen yet: the puzzles keep their own table
+  for (const char* name : {"Felt", "Wood", "Light", "Dark", "Felt"}) {
+    menu->NextTableColour();
+    EXPECT_EQ(label.text, std::string("Table: ") + name);
+  }
+  EXPECT_EQ(prefs().getInt("TableColour", -1), 1);
+
+  // A stored number no colour has reads as never chosen, and the button starts from the first again.
+  prefs().setInt("TableColour", 9);
+  EXPECT_FALSE(TableColour::chosen(prefs()));
+  menu->NextTableColour();
+  EXPECT_EQ(label.text, "Table: Felt");
 }
 
 TEST_F(Menu, LoadLevelRunsTheGameAtFullSpeedAndOpensTheBuildIndex) {
