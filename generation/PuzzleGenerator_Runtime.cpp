@@ -108,11 +108,15 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   // A puzzle with saved progress is cut as it was when saved: its placed and loose pieces must keep the
   // knobs and holes they had. Any other cut is new, and its record goes beside the progress to come.
   cutSeed = engine().clock().millisecond();
+  styleInUse = cutStyleOf(cutStyle);
   if (image) {
     PrefsStore& prefs = engine().prefs();
     const std::string name = PuzzleName();
-    if (const std::optional<CutRecord> kept = CutRecord::keptFor(prefs, name)) cutSeed = kept->seed;
-    prefs.setString(name + std::string(CutRecord::kKeySuffix), CutRecord{cutSeed}.text());
+    if (const std::optional<CutRecord> kept = CutRecord::keptFor(prefs, name)) {
+      cutSeed = kept->seed;
+      styleInUse = kept->style;
+    }
+    prefs.setString(name + std::string(CutRecord::kKeySuffix), CutRecord{cutSeed, styleInUse}.text());
   }
   engine().random().seed(cutSeed);
 
@@ -218,7 +222,7 @@ void PuzzleGenerator_Runtime::BuildElements(std::int32_t _cols, std::int32_t _ro
 
   const std::size_t cells = static_cast<std::size_t>(_cols) * static_cast<std::size_t>(_rows);
   std::vector<PuzzleElement::Sides> sides(cells);
-  const CutStyle style = cutStyleOf(cutStyle);
+  const CutStyle style = styleInUse;
   for (std::int32_t y = 0; y < _rows && style != CutStyle::Squares; ++y) {
     for (std::int32_t x = 0; x < _cols; ++x) {
       const std::size_t here = static_cast<std::size_t>(y) * _cols + x;

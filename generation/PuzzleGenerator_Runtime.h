@@ -48,7 +48,8 @@ class PuzzleGenerator_Runtime : public Component {
   float allowedDistance = 0.75f;   ///< handed to the generated puzzle
   float allowedRotation = 10;      ///< handed to the generated puzzle
   bool randomizeRotation = false;  ///< handed to the generated puzzle
-  /// How the pieces are shaped, a `CutStyle` by its number: Classic (0) unless a player chose otherwise.
+  /// How the pieces are shaped, a `CutStyle` by its number: Classic (0) unless a player chose otherwise. A
+  /// puzzle with saved progress is cut in the style it was saved with instead.
   std::int32_t cutStyle = static_cast<std::int32_t>(CutStyle::Classic);
   /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
   /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
@@ -82,6 +83,8 @@ class PuzzleGenerator_Runtime : public Component {
   /// The seed the last generation drew its knobs from (the one kept with the puzzle's saved
   /// progress, see `CutRecord`, or else the clock's millisecond when it began).
   std::int32_t seed() const { return cutSeed; }
+  /// The style of the last generation: `cutStyle`, or the one kept with the puzzle's saved progress.
+  CutStyle GetCutStyle() const { return styleInUse; }
   /// The name of the puzzle's root for the current picture and grid, the key of its saved progress.
   std::string PuzzleName() const;
 
@@ -128,6 +131,7 @@ class PuzzleGenerator_Runtime : public Component {
   bool cuttingFetched = false;  ///< the download task is cutting the picture it fetched
   std::optional<CutState> cutState;
   std::int32_t cutSeed = 0;
+  CutStyle styleInUse = CutStyle::Classic;
   std::uint64_t generation = 0;  ///< counts generations, so that a cut over frames knows when it is superseded
 };
 

@@ -1,7 +1,9 @@
+#include "generation/CutRecord.h"
 #include "generation/CutStyle.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 
 #include "GenerationKit.h"
+#include "platform/PrefsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "puzzle/PuzzleController.h"
 
@@ -162,6 +164,50 @@ TEST_F(CutStyles, TheSameSeedGivesTheSameBytesAtAnyThreadCount) {
   ASSERT_NE(cut(CutStyle::Varied, 14, 11, picture, 78), nullptr);
   EXPECT_NE(piecePixels(), alone);
   EXPECT_EQ(gen.seed(), 78);
+}
+
+TEST_F(CutStyles, APuzzleWithSavedProgressComesBackInItsStyleAndShapes) {
+  // Cut varied with the clock at 321 and played a little (progress under the puzzle's name); later the
+  // chooser is on another style and the clock elsewhere, yet the puzzle comes back with its own pieces.
+  const TexturePtr picture = test::randomPicture(800, 600, "sea", 6, true);
+  ASSERT_NE(cut(CutStyle::Varied, 8, 6, picture, 321), nullptr);
+  const std::string key = gen.puzzle->node().name();
+  const std::vector<std::vector<Rgba8>> saved = piecePixels();
+  PrefsStore& prefs = host.engine().prefs();
+  EXPECT_EQ(prefs.getString(key + "_Cut"), "seed=321;style=varied;");
+  prefs.setString(key, "0|5|");
+  for (const CutStyle now : {CutStyle::Classic, CutStyle::Squares}) {
+    ASSERT_NE(cut(now, 8, 6, picture, 700), nullptr);
+    EXPECT_EQ(gen.GetCutStyle(), CutStyle::Varied);
+    EXPECT_EQ(piecePixels(), saved);
+  }
+  // Without progress the chooser's style holds, and a classic cut's record is as it always was.
+  prefs.deleteKey(key);
+  ASSERT_NE(cut(CutStyle::Classic, 8, 6, picture, 700), nullptr);
+  EXPECT_EQ(gen.GetCutStyle(), CutStyle::Classic);
+  EXPECT_EQ(prefs.getString(key + "_Cut"), "seed=700;");
+}
+
+TEST_F(CutStyles, TheCutRecordReadsItsStyleBesideItsSeed) {
+  struct Case {
+    const char* text;
+    bool read;
+    std::int32_t seed;
+    CutStyle style;
+  };
+  for (const Case& c :
+       {Case{"seed=7;", true, 7, CutStyle::Classic}, Case{"seed=7;style=squares;", true, 7, CutStyle::Squares},
+        Case{"style=varied;seed=9;", true, 9, CutStyle::Varied},
+        Case{"seed=7;style=spiral;", true, 7, CutStyle::Classic},  // a style this game does not know
+        Case{"style=varied;", false, 0, CutStyle::Classic}}) {
+    SCOPED_TRACE(c.text);
+    const std::optional<CutRecord> r = CutRecord::parse(c.text);
+    ASSERT_EQ(r.has_value(), c.read);
+    if (!r) continue;
+    EXPECT_EQ(r->seed, c.seed);
+    EXPECT_EQ(r->style, c.style);
+    EXPECT_EQ(CutRecord::parse(r->text())->style, r->style);
+  }
 }
 
 TEST_F(CutStyles, AStyleNumberNoStyleHasCutsClassic) {
