@@ -75,6 +75,26 @@ void CameraController::FitCameraInto(Camera& camera, const Box3& area, const Scr
                  area.center.y + (0.5f * h - roomCentre.y) * unitsPerPixel, n.position().z});
 }
 
+void CameraController::SetPuzzleRange(float deepest, float widest, const Box3& _table) {
+  if (!(deepest > 0) || !(widest >= deepest)) return;
+  hasPuzzleRange = true;
+  puzzleZoom = {deepest, widest};
+  table = _table;
+}
+
+Vec2 CameraController::GetZoomRange() const {
+  if (hasPuzzleRange && zoomLimits == kDefaultZoomLimits) return puzzleZoom;
+  return {initialZoom + zoomLimits.y, initialZoom + zoomLimits.x};
+}
+
+Vec2 CameraController::GetPanLimits() const {
+  if (!hasPuzzleRange || !(panLimits == kDefaultPanLimits)) return panLimits;
+  // Far enough that the middle of the view reaches every edge of the table.
+  const Vec3 lo = table.min(), hi = table.max();
+  return {std::max({panLimits.x, initialPosition.x - lo.x, hi.x - initialPosition.x}),
+          std::max({panLimits.y, initialPosition.y - lo.y, hi.y - initialPosition.y})};
+}
+
 Vec3 CameraController::pointerWorldPosition() const {
   return controlledCamera->screenToWorldPoint(Vec3(engine().input().mousePosition(), 0));
 }
@@ -85,6 +105,17 @@ void CameraController::onAfterUpdates() {
   SceneNode& camNode = *cameraTransform;
   Engine& e = engine();
   const Input& input = e.input();
+  const float slop = kTapSlop * std::max(1.0f, e.screen().uiScale);
+  if (input.mousePressed()) {
+    tapCandidate = input.touchCount() <= 1 && !input.isPointerOverUI();
+    tapStart = input.mousePosition();
+    // As a phone tells a double tap: the second touch must begin in time, however long it is held (a
+    // busy phone's page sees a finger's lift frames late).
+    secondTapInTime = doubleClickDelay > e.time().gameTime();
+  }
+  if (input.touchCount() >= 2 || (input.mouseHeld() && (input.mousePosition() - tapStart).magnitude() > slop))
+    tapCandidate = false;
+  const Vec2 pan = GetPanLimits();
 
   if (!disablePanning && input.touchCount() <= 1) {
     inMovement = false;
@@ -95,9 +126,8 @@ void CameraController::onAfterUpdates() {
       deltaPosition = oldPointerPosition - pointerWorldPosition();
       if (std::fabs(deltaPosition.x) > 0.001f || std::fabs(deltaPosition.y) > 0.001f) {
         const Vec3 p = camNode.position();
-        camNode.setPosition(
-            {clamp(p.x + deltaPosition.x, initialPosition.x - panLimits.x, initialPosition.x + panLimits.x),
-             clamp(p.y + deltaPosition.y, initialPosition.y - panLimits.y, initialPosition.y + panLimits.y), p.z});
+        camNode.setPosition({clamp(p.x + deltaPosition.x, initialPosition.x - pan.x, initialPosition.x + pan.x),
+                             clamp(p.y + deltaPosition.y, initialPosition.y - pan.y, initialPosition.y + pan.y), p.z});
         oldPointerPosition = pointerWorldPosition();
       }
     }
@@ -111,12 +141,23 @@ void CameraController::onAfterUpdates() {
     const Touch& t1 = input.touch(1);
     const float before = ((t0.position - t0.deltaPosition) - (t1.position - t1.deltaPosition)).magnitude();
     const float now = (t0.position - t1.position).magnitude();
-    cam.orthographicSize += (before - now) * zoomSpeed / 100.0f;
+    if (hasPuzzleRange && zoomLimits == kDefaultZoomLimits) {
+      // Over a range that spans many times the start, fingers spread twice as far show the picture twice
+      // as large, wherever in the range.
+      if (before > 0 && now > 0) cam.orthographicSize *= std::pow(before / now, zoomSpeed);
+    } else {
+      cam.orthographicSize += (before - now) * zoomSpeed / 100.0f;
+    }
   }
 
-  if (doubleClickZooming && input.mouseReleased() && e.time().timeScale() > 0) {
+  const Vec2 range = GetZoomRange();
+  const bool tapped = input.mouseReleased() && tapCandidate;
+  if (input.mouseReleased()) tapCandidate = false;
+  if (doubleClickZooming && input.mouseReleased() && !tapped) {
+    doubleClickDelay = 0;  // a drop, a pan or a pinch ends here: the next tap starts afresh
+  } else if (doubleClickZooming && tapped && e.time().timeScale() > 0) {
     const float now = e.time().gameTime();
-    if (doubleClickDelay > now) {
+    if (secondTapInTime && doubleClickDelay > 0) {
       if (cam.orthographicSize < initialZoom) {
         // Back to the whole view the game fitted, not merely to its zoom somewhere off to the side.
         ReturnCamera(true);
@@ -124,7 +165,7 @@ void CameraController::onAfterUpdates() {
         // Zoom in on the tapped point; the next pan brings the camera back within its limits.
         const Vec3 target = pointerWorldPosition();
         camNode.setPosition({target.x, target.y, camNode.position().z});
-        cam.orthographicSize = initialZoom + zoomLimits.y;
+        cam.orthographicSize = range.x;
       }
       doubleClickDelay = 0;
     } else {
@@ -132,7 +173,7 @@ void CameraController::onAfterUpdates() {
     }
   }
 
-  cam.orthographicSize = clamp(cam.orthographicSize, initialZoom + zoomLimits.y, initialZoom + zoomLimits.x);
+  cam.orthographicSize = clamp(cam.orthographicSize, range.x, range.y);
 }
 
 void CameraController::ReturnCamera(bool resetZoom) {
@@ -143,7 +184,8 @@ void CameraController::ReturnCamera(bool resetZoom) {
 
 void CameraController::onDebugDraw(DebugDraw& draw) {
   const Vec3 centre = started ? initialPosition : node().position();
-  draw.wireBox(centre, {2 * panLimits.x, 2 * panLimits.y, 0}, Rgba::blue());
+  const Vec2 pan = GetPanLimits();
+  draw.wireBox(centre, {2 * pan.x, 2 * pan.y, 0}, Rgba::blue());
 }
 
 }  // namespace tess

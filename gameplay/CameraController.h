@@ -18,12 +18,20 @@ struct Screen;
 /// every frame step, so it sees whether the game controller let it run in the same frame.
 class CameraController : public Component {
  public:
+  static constexpr Vec2 kDefaultZoomLimits{3, -3};
+  static constexpr Vec2 kDefaultPanLimits{10, 8};
+  /// Points a touch may travel and still be a tap (of a double tap).
+  static constexpr float kTapSlop = 10;
+
   float zoomSpeed = 1;  ///< pinch sensitivity
   /// Orthographic size relative to the starting size: x the largest offset (zoomed out), y the smallest.
-  Vec2 zoomLimits{3, -3};
+  /// Left at this default, the range the game gives for its puzzle holds instead (`SetPuzzleRange`).
+  Vec2 zoomLimits{kDefaultZoomLimits};
   bool doubleClickZooming = true;
   bool disableZooming = false;  ///< no pinch, no double tap, no size limits
-  Vec2 panLimits{10, 8};        ///< largest distance from the starting position along x and y, world units
+  /// Largest distance from the starting position along x and y, world units; left at this default, it
+  /// grows to reach over the whole table the game gives (`SetPuzzleRange`).
+  Vec2 panLimits{kDefaultPanLimits};
   bool disablePanning = false;
 
   CameraController() = default;
@@ -45,6 +53,14 @@ class CameraController : public Component {
   /// The band along the top of the screen kept for the game's buttons, pixels.
   static float TopBand(const Screen& screen);
 
+  /// The zoom range that suits the puzzle on the table, as orthographic sizes: `deepest` (zoomed in)
+  /// and `widest`, and the `table` (world units) that panning may reach over. Holds while `zoomLimits`
+  /// and `panLimits` keep their defaults; a pinch then zooms by the ratio of the fingers' distances.
+  void SetPuzzleRange(float deepest, float widest, const Box3& table);
+  /// The orthographic sizes the zoom is held between: (zoomed in, zoomed out).
+  Vec2 GetZoomRange() const;
+  Vec2 GetPanLimits() const;
+
   Camera* GetControlledCamera() const;
   float GetInitialZoom() const { return initialZoom; }
   Vec3 GetInitialPosition() const { return initialPosition; }
@@ -64,9 +80,17 @@ class CameraController : public Component {
   // (0, 0, 1) marks that no anchor is set: the next one-finger touch anchors afresh.
   Vec3 oldPointerPosition;
   const float doubleClickMaxDelay = 0.3f;  ///< seconds between two releases that make a double tap
-  float doubleClickDelay = 0;              ///< game time until which a release completes a double tap
+  float doubleClickDelay = 0;              ///< game time until which a touch may begin that completes a double tap
   bool inMovement = false;
   bool started = false;
+  // A release completes or opens a double tap only when its touch began here on the empty table (not on
+  // a piece, nor a button, nor as a pinch) and barely moved.
+  bool tapCandidate = false;
+  Vec2 tapStart;                 ///< screen pixels where that touch began
+  bool secondTapInTime = false;  ///< that touch began while a double tap's window was open
+  bool hasPuzzleRange = false;
+  Vec2 puzzleZoom;  ///< (deepest, widest) orthographic sizes
+  Box3 table;
 };
 
 }  // namespace tess

@@ -206,7 +206,11 @@ void GameController::onFrame() {
     if (!e.input().isPointerOverUI() && e.input().mouseHeld())
       drag = cameraScript ? !cameraScript->IsCameraMoved() : true;
 
-    const float rotation = GetRotationDirection();
+    // The puzzle turns a held piece by the twist times the frame time: the twist of this frame is made a
+    // rate, so that a twist turns the piece as far at any frame rate as at 60 frames a second (a window
+    // woken by every mouse motion runs hundreds of short frames).
+    float rotation = GetRotationDirection();
+    if (const float dt = e.time().frameTime(); dt > 0) rotation *= (1.0f / 60.0f) / dt;
     puzzle->keepGrabPoint = e.input().state().pointerIsMouse;
 
     switch (puzzle->ProcessPuzzle(pointer, drag, rotation)) {
@@ -454,7 +458,21 @@ void GameController::fitView(bool atGlideTargets) {
   const float reach = std::max(p.maxPieceSize.x, p.maxPieceSize.y);
   view.extents = view.extents + Vec3{reach, reach, 0};
   CameraController::FitCamera(*camera, view, e.screen());
-  if (cameraScript) cameraScript->TakeStartPlacement();
+  if (cameraScript) {
+    cameraScript->TakeStartPlacement();
+    const float fitted = camera->orthographicSize;
+    // Zoomed in all the way, the smallest piece is about a fingertip wide (60 points) and at least 2.5
+    // times its size at the start, yet no wider than half the screen; zoomed out, the whole table shows.
+    float piece = 1e9f;
+    for (const PuzzlePiece& pc : p.pieces) piece = std::min({piece, pc.size.x, pc.size.y});
+    const Screen& s = e.screen();
+    const float h = static_cast<float>(std::max(1, s.height));
+    const float shortSide = static_cast<float>(std::max(1, std::min(s.width, s.height)));
+    const float points = std::max(1.0f, s.uiScale);
+    const float fingertip = piece * h / (2 * 60 * points), halfScreen = piece * h / shortSide;
+    const float deepest = std::clamp(std::min(fingertip, 0.4f * fitted), std::min(halfScreen, fitted), fitted);
+    cameraScript->SetPuzzleRange(deepest, 1.25f * fitted, view);
+  }
 }
 
 bool GameController::savedAsFinished() const {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tess {
 namespace {
 
@@ -171,6 +173,124 @@ TEST_F(CameraTest, AThirdQuickTapOnlyOpensANewWindowAndTheFourthGoesBackToTheSta
   tap(kCentre + Vec2{200, 0});
   EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
   EXPECT_EQ(camPos(), Vec3(0, 0, -10)) << "zooming out goes back to the whole view the game fitted";
+}
+
+TEST_F(CameraTest, OnlyTapsThatBeganHereAndBarelyMovedMakeADoubleTap) {
+  struct Case {
+    const char* name;
+    std::function<void()> first;  ///< the touch before a quick plain tap
+    bool zooms;
+  };
+  const Vec2 at = kCentre + Vec2{kUnit, 0};
+  const Case cases[] = {
+      {"two plain taps", [&] { tap(at); }, true},
+      // Still a tap: a finger trembles by a few pixels.
+      {"a tap that trembles",
+       [&] {
+         host.touchDown(0, at);
+         host.step();
+         host.touchMove(0, at + Vec2{4, -3});
+         host.step();
+         host.touchUp(0);
+         host.step();
+       },
+       true},
+      {"a short pan",
+       [&] {
+         host.touchDown(0, at);
+         host.step();
+         host.touchMove(0, at + Vec2{40, 0});
+         host.step();
+         host.touchUp(0);
+         host.step();
+       },
+       false},
+      // The game disables the controller while a piece is held, from the frame of the pick-up on; it is
+      // enabled again in the frame of the drop and sees that release.
+      {"a drop",
+       [&] {
+         controller->setEnabled(false);
+         host.touchDown(0, at);
+         host.step(3);
+         host.touchUp(0);
+         controller->setEnabled(true);
+         host.step();
+       },
+       false},
+      {"the end of a pinch",
+       [&] {
+         host.touchDown(0, at);
+         host.touchDown(1, at + Vec2{300, 0});
+         host.step();
+         host.touchUp(1);
+         host.step();
+         host.touchUp(0);
+         host.step();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    controller->ReturnCamera(true);
+    host.step(30);
+    c.first();
+    tap(at);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, c.zooms ? 2.0f : 5.0f) << c.name;
+  }
+}
+
+TEST_F(CameraTest, ADoubleTapCountsFromTheSecondTouchBeginningNotItsRelease) {
+  // A busy phone page sees the second finger's lift late: the touch began in time, so it is a double tap.
+  const Vec2 at = kCentre + Vec2{kUnit, 0};
+  tap(at);
+  host.step(12);
+  host.touchDown(0, at);
+  host.step(12);  // held 0.2 s: released 0.43 s after the first tap
+  host.touchUp(0);
+  host.step();
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 2);
+  // A second touch that begins too late only opens a new window.
+  controller->ReturnCamera(true);
+  host.step(30);
+  tap(at);
+  host.step(19);
+  tap(at);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 5);
+}
+
+TEST_F(CameraTest, ThePuzzleRangeHoldsWhileTheLimitsKeepTheirDefaults) {
+  // The game's range: from 0.5 (zoomed in) to 40 (zoomed out), over a table 60 units wide.
+  controller->SetPuzzleRange(0.5f, 40, Box3{{0, 0, 0}, {30, 20, 0}});
+  auto pinch = [&](float spread, int times) {
+    for (int i = 0; i < times; ++i) {
+      host.touchDown(0, {440, 360});
+      host.touchDown(1, {840, 360});
+      host.step();
+      host.touchMove(1, {840 + spread, 360});
+      host.step();
+      host.touchUp(0);
+      host.touchUp(1);
+      host.step(30);
+    }
+    return cam->orthographicSize;
+  };
+  // Twice the fingers' distance halves the size: a pinch zooms alike over the whole range.
+  EXPECT_NEAR(pinch(400, 1), 2.5f, 1e-3f);
+  EXPECT_NEAR(pinch(400, 6), 0.5f, 1e-4f) << "held at the deepest zoom";
+  EXPECT_NEAR(pinch(-300, 12), 40, 1e-3f) << "held at the widest";
+  // Panning reaches the table's edges.
+  for (int i = 0; i < 40; ++i) {
+    host.touchDown(0, {100, 100});
+    host.step();
+    host.touchMove(0, {1100, 700});
+    host.step();
+    host.touchUp(0);
+    host.step(30);
+  }
+  EXPECT_EQ(camPos(), Vec3(-30, -20, -10));
+  // A scene's own limits hold over the game's range.
+  controller->ReturnCamera(true);
+  controller->zoomLimits = {1, -1};
+  EXPECT_NEAR(pinch(-300, 3), 6, 1e-3f);
 }
 
 TEST_F(CameraTest, ReturnCameraRestoresThePositionAndOnRequestTheSize) {

@@ -433,6 +433,105 @@ TEST_F(LevelTest, TwoFingersTurnTheHeldPiece) {
   EXPECT_NEAR(deltaAngle(before, after), puzzle().rotationSpeed * amount / 60.0f, 0.05f);
 }
 
+TEST_F(LevelTest, ATwistTurnsTheHeldPieceAsFarAtAnyFrameRate) {
+  setup.tweak = [](Scene&, GameController&, PuzzleController& p) {
+    p.randomizeRotation = true;
+    p.dragTiltSpeed = 0;
+  };
+  // A window woken by each motion of the mouse runs frames far shorter than a sixtieth of a second.
+  for (const float frame : {1.0f / 60, 1.0f / 500, 1.0f / 20}) {
+    freshStart();
+    host.setFrameDuration(1.0f / 60);
+    startLevel();
+    host.setFrameDuration(frame);
+    const int id = puzzle().movedPieces.back();
+    const Vec2 at = toScreen(pieceCentre(id));
+    host.touchDown(0, at);
+    host.touchDown(1, at + Vec2{0, 100});
+    host.step();
+    ASSERT_EQ(puzzle().GetCurrentPieceId(), id);
+    const SceneNode& piece = *puzzle().pieces[static_cast<std::size_t>(id)].transform;
+    const float before = piece.rotation().eulerAngles().z;
+    float turned = 0, last = before;
+    for (int k = 1; k <= 6; ++k) {  // a quarter turn in six steps
+      const float a = static_cast<float>(k) * 15 * kDeg2Rad;
+      host.touchMove(1, at + Vec2{-std::sin(a), std::cos(a)} * 100);
+      host.step();
+      turned += deltaAngle(last, piece.rotation().eulerAngles().z);
+      last = piece.rotation().eulerAngles().z;
+    }
+    EXPECT_NEAR(turned, puzzle().rotationSpeed * 90 / 60.0f, 0.5f) << "frames of " << frame << " s";
+    host.touchUp(0);
+    host.touchUp(1);
+    host.step();
+  }
+}
+
+TEST_F(LevelTest, ATapRightAfterADropDoesNotZoom) {
+  setup.cameraController = true;
+  startLevel();
+  const float fitted = camera().orthographicSize;
+  const int id = puzzle().movedPieces.back();
+  dragPiece(id, pieceCentre(id) + Vec3{0.3f, 0.2f, 0}, 2);
+  ASSERT_EQ(puzzle().GetCurrentPiece(), nullptr);
+  // Where the piece was dropped, on the empty table or on another piece: a tap is one tap.
+  host.touchDown(0, toScreen({1.5f, 4}));
+  host.step();
+  host.touchUp(0);
+  host.step();
+  EXPECT_FLOAT_EQ(camera().orthographicSize, fitted);
+  // Two taps on the empty table still zoom in.
+  host.step(30);
+  for (int k = 0; k < 2; ++k) {
+    host.touchDown(0, toScreen({1.5f, 4}));
+    host.step();
+    host.touchUp(0);
+    host.step(3);
+  }
+  EXPECT_LT(camera().orthographicSize, fitted);
+}
+
+TEST_F(LevelTest, TheZoomReachesFingerSizedPiecesAndOutToTheWholeTable) {
+  setup.cameraController = true;
+  struct Case {
+    int cols, rows, width, height;
+    float uiScale;
+  };
+  // A phone held upright and turned (points are three pixels), and a desktop window.
+  for (const Case c : {Case{35, 35, 1170, 2532, 3}, Case{12, 9, 2532, 1170, 3}, Case{3, 2, 1280, 720, 1}}) {
+    const std::string what = std::to_string(c.cols) + "x" + std::to_string(c.rows) + " on " + std::to_string(c.width) +
+                             "x" + std::to_string(c.height);
+    setup.cols = c.cols;
+    setup.rows = c.rows;
+    freshStart();
+    host.setScreenSize(c.width, c.height);
+    engine().screen().uiScale = c.uiScale;
+    startLevel();
+    const float fitted = camera().orthographicSize;
+    const float h = static_cast<float>(c.height);
+    auto piecePoints = [&] { return h / (2 * camera().orthographicSize) / c.uiScale; };  // pieces are 1 unit
+    auto pinch = [&](float spread) {
+      for (int i = 0; i < 30; ++i) {
+        const Vec2 mid{0.5f * static_cast<float>(c.width), 0.5f * h};
+        host.touchDown(0, mid - Vec2{150, 0});
+        host.touchDown(1, mid + Vec2{150, 0});
+        host.step();
+        host.touchMove(0, mid - Vec2{150 + spread, 0});
+        host.touchMove(1, mid + Vec2{150 + spread, 0});
+        host.step();
+        host.touchUp(0);
+        host.touchUp(1);
+        host.step(30);
+      }
+    };
+    pinch(100);
+    EXPECT_GE(piecePoints(), 57.0f) << what << ": zoomed in all the way";
+    EXPECT_LT(camera().orthographicSize, 0.45f * fitted) << what;
+    pinch(-100);
+    EXPECT_GE(camera().orthographicSize, fitted) << what << ": zoomed out, the whole table shows";
+  }
+}
+
 // ---- Pause ----------------------------------------------------------------------------------------------
 
 TEST_F(LevelTest, EscapePausesAndResumes) {
