@@ -165,6 +165,8 @@ class PuzzleController : public Component {
   void turn(SceneNode& held, PuzzlePiece& grabbed, Vec3 _pointerPosition, float _rotationDirection, float dt);
   /// Leans the held object against the direction it is dragged.
   void tilt(SceneNode& held, Vec2 followed, float dt);
+  /// From the held object's origin to the grabbed piece's middle, where the pointer holds a piece.
+  Vec3 grabbedCentreOffset(const SceneNode& held, const PuzzlePiece& grabbed) const;
   /// Lays the held object back down at table height, untilted, wherever it is.
   void putDown(SceneNode& held);
   /// Joins the dropped piece (or its group) with each loose piece or group it overlaps. Returns the pile
@@ -183,6 +185,11 @@ class PuzzleController : public Component {
   std::int32_t currentPiece = -1;
   Vec3 pieceCenterOffset;
   bool heldAtGrabPoint = false;  ///< the held object keeps `pieceCenterOffset` from the pointer, unraised
+  // A piece picked up and let go without being dragged or turned (a tap) is laid back where it lay:
+  // the raise above the finger is for dragging only.
+  Vec3 pickUpPlace;    ///< the held object's world position before the pick-up
+  Vec2 pickUpPointer;  ///< where the pointer picked it up
+  bool draggedSincePickUp = false;
   Vec2 oldPointerPosition;
   MaterialPtr pieceMaterial_assembled;
   std::vector<PuzzlePiece*> overlappedPieces;

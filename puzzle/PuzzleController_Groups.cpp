@@ -53,7 +53,8 @@ void PuzzleController::TryToClampAllGroups() {
   auto measure = [&] {
     for (const std::int32_t id : movedPieces) {
       SceneNode* n = pieces[id].transform.get();
-      parents[id] = n ? n->parent() : nullptr;
+      // A hidden piece (the edge filter) is not on the table: it joins nothing.
+      parents[id] = n && n->activeInHierarchy() ? n->parent() : nullptr;
       boxes[id] = pieces[id].worldBounds();
     }
   };
@@ -62,7 +63,7 @@ void PuzzleController::TryToClampAllGroups() {
     const std::int32_t curId = movedPieces[k];
     PuzzlePiece& cur = pieces[curId];
     currentObjectTransform = cur.transform;
-    if (!cur.transform) continue;
+    if (!cur.transform || !parents[curId]) continue;
     SceneNode* curParent = parents[curId];
     const bool grouped = curParent != root;
     const Box3 curBox = boxes[curId];

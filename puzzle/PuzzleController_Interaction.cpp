@@ -5,6 +5,7 @@
 #include "puzzle/detail/OverlapOnTable.h"
 #include "puzzle/detail/PileScan.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,10 +33,20 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
   PuzzlePiece& grabbed = pieces[currentPiece];
 
   const Vec2 followed = hold(*held, _pointerPosition);
-  if (_rotationDirection != 0 && randomizeRotation) turn(*held, grabbed, _pointerPosition, _rotationDirection, dt);
+  if (_rotationDirection != 0 && randomizeRotation) {
+    turn(*held, grabbed, _pointerPosition, _rotationDirection, dt);
+    draggedSincePickUp = true;
+  }
   if (dragTiltSpeed > 0) tilt(*held, followed, dt);
+  // A tap trembles by a little of a piece's width; a drag goes further.
+  const float tapSlop = 0.25f * std::min(maxPieceSize.x, maxPieceSize.y);
+  if ((Vec2{_pointerPosition.x, _pointerPosition.y} - pickUpPointer).magnitude() > tapSlop) draggedSincePickUp = true;
   if (_dragInput) return state;
 
+  if (!draggedSincePickUp && !changeOnlyRotation) {
+    const Vec3 w = held->position();
+    held->setPosition({pickUpPlace.x, pickUpPlace.y, w.z});
+  }
   putDown(*held);
   PuzzlePieceGroup* group = enablePiecesGroups ? currentGroup.get() : nullptr;
   std::optional<detail::PileScan> pile;
@@ -60,13 +71,16 @@ void PuzzleController::pickUp(Vec3 _pointerPosition) {
   currentPiece = GetPointedPieceId(_pointerPosition, true);
   if (currentPiece < 0) return;
   PuzzlePiece& grabbed = pieces[currentPiece];
-  const Vec2 o = grabbed.GetPieceCenterOffset();
-  pieceCenterOffset = {o.x, o.y, 0};
   SceneNode* obj = grabbed.transform.get();
   if (enablePiecesGroups) {
     obj = PuzzlePieceGroup::GetGroupObjectIfPossible(obj);
     currentGroup = obj->getComponent<PuzzlePieceGroup>();
   }
+  // Measured to the held object's origin: a group's lies amid its members, not at the grabbed piece.
+  pieceCenterOffset = grabbedCentreOffset(*obj, grabbed);
+  pickUpPlace = obj->position();
+  pickUpPointer = {_pointerPosition.x, _pointerPosition.y};
+  draggedSincePickUp = false;
   heldAtGrabPoint = keepGrabPoint;
   if (heldAtGrabPoint) {
     const Vec3 w = obj->position();
@@ -93,8 +107,7 @@ Vec2 PuzzleController::hold(SceneNode& held, Vec3 _pointerPosition) {
 
 void PuzzleController::turn(SceneNode& held, PuzzlePiece& grabbed, Vec3 _pointerPosition, float _rotationDirection,
                             float dt) {
-  const Vec2 o = grabbed.GetPieceCenterOffset();
-  pieceCenterOffset = {o.x, o.y, 0};
+  pieceCenterOffset = grabbedCentreOffset(held, grabbed);
   held.rotateAround(grabbed.worldBounds().center, {0, 0, 1}, rotationSpeed * _rotationDirection * dt);
   if (heldAtGrabPoint) {
     // The turn moved the object about the piece's centre; the pointer keeps its point on the turned piece.
@@ -102,6 +115,11 @@ void PuzzleController::turn(SceneNode& held, PuzzlePiece& grabbed, Vec3 _pointer
     pieceCenterOffset = {_pointerPosition.x - w.x, _pointerPosition.y - w.y, 0};
   }
   state = PuzzleState::RotatePiece;
+}
+
+Vec3 PuzzleController::grabbedCentreOffset(const SceneNode& held, const PuzzlePiece& grabbed) const {
+  const Vec3 c = grabbed.worldBounds().center, w = held.position();
+  return {c.x - w.x, c.y - w.y, 0};
 }
 
 void PuzzleController::tilt(SceneNode& held, Vec2 followed, float dt) {
@@ -144,6 +162,7 @@ std::optional<detail::PileScan> PuzzleController::joinOnDrop(PuzzlePiece& grabbe
     if (pile) pile->add(r, *otherNode);
     if (r == currentPiece) continue;
     if (groupNode && otherNode->parent() == groupNode) continue;
+    if (!otherNode->activeInHierarchy()) continue;  // hidden (the edge filter): not on the table
     const Box3 ob = other.worldBounds();
     for (const Box3& mb : memberBoxes)
       if (detail::overlapOnTable(mb, ob)) overlappedPieces.push_back(&other);

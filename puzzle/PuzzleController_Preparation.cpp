@@ -89,7 +89,11 @@ bool PuzzleController::IsPieceInPlace(const PuzzlePiece& _piece, float _allowedD
   const Vec3 home = node().transformPoint(_piece.startPosition);
   if (!(distance(n->position(), home) < _allowedDistance)) return false;
   if (!randomizeRotation) return true;
-  return std::fabs(n->localRotation().z - _piece.startRotation.z) * kRad2Deg < _allowedRotation;
+  // The turn relative to the puzzle: a grouped piece's own is the identity, its group carries the turn.
+  // A quaternion and its negative are the same turn: both are taken with w ≥ 0.
+  auto z = [](Quat q) { return q.w < 0 ? -q.z : q.z; };
+  const Quat turn = node().rotation().inverse() * n->rotation();
+  return std::fabs(z(turn) - z(_piece.startRotation)) * kRad2Deg < _allowedRotation;
 }
 
 std::int32_t PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const {

@@ -110,8 +110,13 @@ class GameKit : public ::testing::Test {
     const Vec3 offset = piece.transform->position() - cam->screenToWorldPoint(Vec3(from, 0));
     const Vec3 home = p->node().transformPoint(piece.startPosition);
     const Vec2 target = cam->worldToScreenPoint(Vec3{home.x - offset.x, home.y - offset.y, 0}).xy();
+    // By way of a point well away, so that a piece lying close to its place is dragged there, not
+    // tapped (a tap lays a piece back where it lay).
+    const float w = static_cast<float>(host.engine().screen().width);
+    const Vec2 detour = from + Vec2{(from.x < 0.5f * w ? 0.2f : -0.2f) * w, 0};
     for (int k = 1; k <= 10; ++k) {
-      host.touchMove(0, from + (target - from) * (static_cast<float>(k) / 10));
+      const float t = static_cast<float>(k) / 10;
+      host.touchMove(0, k <= 5 ? from + (detour - from) * (2 * t) : detour + (target - detour) * (2 * t - 1));
       host.step();
     }
     host.step(2);

@@ -148,6 +148,94 @@ TEST_F(PuzzleInteractionTest, AMousePointerKeepsTheGrabPointWhereAFingerRaisesTh
   }
 }
 
+TEST_F(PuzzleInteractionTest, APieceTappedWithoutADragStaysWhereItLay) {
+  struct Case {
+    const char* name;
+    Vec3 from;  ///< where the piece lies
+    Vec2 move;  ///< of the pointer between press and release
+    PuzzleState expected;
+  };
+  // A unit piece, raised by half its height while held. Lying half a piece above its home, the raise
+  // would put it home.
+  const Case cases[] = {
+      {"a tap", {6, 2, 0}, {0, 0}, PuzzleState::DropPiece},
+      {"a trembling tap", {6, 2, 0}, {0.1f, -0.1f}, PuzzleState::DropPiece},
+      {"a tap above home", {1.5f, 0, 0}, {0, 0}, PuzzleState::DropPiece},
+      {"a drag", {6, 2, 0}, {1, 0}, PuzzleState::DropPiece},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepared(2, 1);
+    puzzle->mobileDragOffsetY = 0.5f;
+    place(1, c.from);
+    const Vec3 at = center(1) + Vec3{0.2f, -0.1f, 0};
+    EXPECT_EQ(press(at), PuzzleState::DragPiece);
+    EXPECT_EQ(release(at + Vec3{c.move.x, c.move.y, 0}), c.expected);
+    // Dragged, the piece's middle rides above the pointer.
+    const Vec3 expected = c.move.magnitude() > 0.5f ? at + Vec3{c.move.x, c.move.y + 0.5f, 0} : c.from;
+    EXPECT_NEAR(piece(1).position().x, expected.x, 1e-4f);
+    EXPECT_NEAR(piece(1).position().y, expected.y, 1e-4f);
+  }
+}
+
+TEST_F(PuzzleInteractionTest, AGroupPickedUpByAnEndPieceKeepsThatPieceUnderThePointer) {
+  prepared(4, 1);
+  for (int i = 0; i < 4; ++i) place(i, {10.0f + static_cast<float>(i), 0, 0});
+  puzzle->TryToClampAllGroups();
+  ASSERT_NE(groupOf(3), nullptr);
+  ASSERT_EQ(groupOf(0), groupOf(3));
+  for (const int end : {0, 3}) {
+    SCOPED_TRACE(end);
+    const Vec3 at = center(end) + Vec3{0.2f, 0.1f, 0};
+    press(at);
+    expectNear(center(end), {at.x, at.y, center(end).z}, 1e-3f);
+    puzzle->ProcessPuzzle(at + Vec3{1, 1, 0}, true, 0);
+    expectNear(center(end), {at.x + 1, at.y + 1, center(end).z}, 1e-3f);
+    release(at + Vec3{1, 1, 0});
+  }
+}
+
+TEST_F(PuzzleInteractionTest, ATurnedGroupIsHomeOnlyWhenItsTurnIsThePuzzles) {
+  struct Case {
+    float turn;  ///< of the group, degrees
+    PuzzleState expected;
+  };
+  for (const Case& c : {Case{0, PuzzleState::ReturnPiece}, Case{5, PuzzleState::ReturnPiece},
+                        Case{180, PuzzleState::DropPiece}, Case{40, PuzzleState::DropPiece}}) {
+    SCOPED_TRACE(c.turn);
+    prepared(2, 1);
+    puzzle->randomizeRotation = true;
+    place(0, {10, 0, 0});
+    place(1, {11, 0, 0});
+    puzzle->TryToClampAllGroups();
+    SceneNode* group = groupOf(0);
+    ASSERT_NE(group, nullptr);
+    group->setLocalRotation(Quat::euler(0, 0, c.turn));
+    // Dropped with its first member's middle on its home.
+    press(center(0));
+    EXPECT_EQ(release(home(0)), c.expected);
+    EXPECT_EQ(listed(0), c.expected != PuzzleState::ReturnPiece);
+    host.step();
+  }
+}
+
+TEST_F(PuzzleInteractionTest, AHiddenPieceJoinsNothing) {
+  prepared(2, 1);
+  place(0, {10, 0, -0.001f});
+  place(1, {13, 0, -0.002f});
+  piece(1).setActive(false);  // the edge filter hides it
+  press(center(0));
+  EXPECT_EQ(release({12, 0, 0}), PuzzleState::DropPiece);
+  EXPECT_EQ(groupOf(0), nullptr);
+  EXPECT_EQ(groupOf(1), nullptr);
+  // Nor when groups are formed again from where pieces lie (after a restore).
+  puzzle->TryToClampAllGroups();
+  EXPECT_EQ(groupOf(0), nullptr);
+  piece(1).setActive(true);
+  puzzle->TryToClampAllGroups();
+  EXPECT_NE(groupOf(0), nullptr);
+}
+
 TEST_F(PuzzleInteractionTest, ReleaseNearHomeSendsThePieceHomeAndJustOutsideDropsIt) {
   struct Case {
     float dx;
@@ -272,12 +360,11 @@ TEST_F(PuzzleInteractionTest, HeldGroupDroppedHomeDissolvesAndItsObjectGoesAtFra
   ASSERT_NE(group, nullptr);
   Ref<SceneNode> groupRef = group;
 
-  // Pick the group up by its second member and put the first one near home: the group's origin goes
-  // where the grabbed piece's pivot is put.
-  const Vec3 firstFromOrigin = piece(0).position() - group->position();
+  // Pick the group up by its second member, which stays under the pointer, and put the first one near
+  // home.
   press(center(1));
   EXPECT_EQ(puzzle->GetCurrentPiece(), &puzzle->pieces[1]);
-  const PuzzleState dropped = release(home(0) - firstFromOrigin + Vec3{0.1f, 0, 0});
+  const PuzzleState dropped = release(home(1) + Vec3{0.1f, 0, 0});
   EXPECT_EQ(dropped, PuzzleState::ReturnPiece);
   EXPECT_FALSE(listed(0));
   EXPECT_FALSE(listed(1));
@@ -300,10 +387,10 @@ TEST_F(PuzzleInteractionTest, GroupDroppedOntoALoosePiecePullsThePieceIn) {
   press(center(0));
   release({10, 0, 0});
   ASSERT_NE(groupOf(0), nullptr);
-  // Drop the group (its origin is midway between its members) so that its second member lands at
-  // (3.2, 4.1), 0.22 from where piece 2, lying at (4, 4), would fit.
+  // Drop the group by the piece it was grabbed by, so that its second member lands at (3.2, 4.1), 0.22
+  // from where piece 2, lying at (4, 4), would fit.
   press(center(0));
-  release({2.7f, 4.1f, 0});
+  release({2.2f, 4.1f, 0});
   EXPECT_EQ(groupOf(2), groupOf(0));
   // The group stayed where it was dropped; the loose piece moved onto it.
   expectNear(piece(1).position(), {3.2f, 4.1f, 0}, 1e-3f);
