@@ -25,6 +25,7 @@ TESS_COMPONENT(PlayHud) {
   t.field("previewPanel", &PlayHud::previewPanel);
   t.field("previewImage", &PlayHud::previewImage);
   t.field("edgeFilterLabel", &PlayHud::edgeFilterLabel);
+  t.field("whilePlaying", &PlayHud::whilePlaying);
   t.operation("UseHint", &PlayHud::UseHint);
   t.operation("FitToScreen", &PlayHud::FitToScreen);
   t.operation("ShowPreview", &PlayHud::ShowPreview);
@@ -174,6 +175,9 @@ void PlayHud::onFrame() {
   if (hintButton) hintButton->interactable = playing && hints > 0 && !p->movedPieces.empty();
   if (hintLabel) hintLabel->text = hints > 0 ? "Hint (" + std::to_string(hints) + ")" : "No hints";
   if (piecesLeftLabel) piecesLeftLabel->text = playing ? PiecesLeftText(p->movedPieces.size()) : "";
+  const bool finished = g && p && g->IsGameFinished();
+  for (const Ref<SceneNode>& n : whilePlaying)
+    if (n) n->setActive(!finished);
   if (edgesOnly) applyFilter();
 }
 

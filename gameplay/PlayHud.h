@@ -30,6 +30,9 @@ class PlayHud : public Component {
   Ref<SceneNode> previewPanel;  ///< shown while the preview is up
   Ref<UIImage> previewImage;    ///< shows the finished picture while the preview is up
   Ref<UIText> edgeFilterLabel;  ///< names what a press of the filter button does next
+  /// Shown only while the puzzle is played: buttons that have nothing to do on the win screen (hint, edge
+  /// filter, preview, pause) go away with the win and come back with the next puzzle.
+  std::vector<Ref<SceneNode>> whilePlaying;
 
   PlayHud() = default;
   PlayHud(const PlayHud&) = default;

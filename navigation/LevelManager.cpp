@@ -3,8 +3,10 @@
 #include "navigation/LevelUnlocking.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/SceneNode.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
+#include "platform/UIText.h"
 
 #include <algorithm>
 
@@ -19,15 +21,54 @@ TESS_COMPONENT(LevelManager) {
   t.field("topBand", &LevelManager::topBand);
   t.field("bottomBand", &LevelManager::bottomBand);
   t.field("margin", &LevelManager::margin);
+  t.field("lockedNotice", &LevelManager::lockedNotice);
+  t.field("lockedNoticeText", &LevelManager::lockedNoticeText);
+  t.field("noticeSeconds", &LevelManager::noticeSeconds);
   t.operation("LoadScene", &LevelManager::LoadScene);
 }
 
 void LevelManager::onCreate() {
   LevelButtons = levels::unlockButtons(node(), engine().prefs(), engine().log(), delete_, "ReachedLevel");
+  if (lockedNotice) lockedNotice->setActive(false);
   layOut();
 }
 
-void LevelManager::onFrame() { layOut(); }
+void LevelManager::onFrame() {
+  layOut();
+  answerLockedTaps();
+}
+
+std::string LevelManager::LockedText(std::int32_t level, std::int32_t reached) {
+  const std::string next = "finish level " + std::to_string(reached) + " to open ";
+  if (level == reached + 1) return "Level " + std::to_string(level) + " is locked: " + next + "it";
+  return "Level " + std::to_string(level) + " is locked: " + next + "level " + std::to_string(reached + 1);
+}
+
+void LevelManager::answerLockedTaps() {
+  if (!lockedNotice) return;
+  Engine& e = engine();
+  const float now = e.time().gameTime();
+  if (noticeUntil_ >= 0 && now >= noticeUntil_) {
+    lockedNotice->setActive(false);
+    noticeUntil_ = -1;
+  }
+  if (!e.input().mouseReleased()) return;
+  // A locked button takes no press: the tap is answered here, so that the player learns why.
+  const Input& input = e.input();
+  const Vec2 at = input.touchCount() > 0 ? input.touch(0).position : input.mousePosition();
+  std::int32_t level = 0;
+  for (const Ref<UIButton>& button : LevelButtons) {
+    ++level;
+    if (!button || button->interactable || !button->node().activeInHierarchy()) continue;
+    const auto* rect = button->getComponent<UIRect>();
+    if (!rect || !rect->screenRect().contains(at)) continue;
+    const std::int32_t reached = levels::reachedLevel(e.prefs(), "ReachedLevel");
+    if (lockedNoticeText) lockedNoticeText->text = LockedText(level, reached);
+    lockedNotice->setActive(true);
+    noticeUntil_ = now + noticeSeconds;
+    return;
+  }
+}
 
 void LevelManager::LoadScene(std::int32_t Level) { engine().prefs().setInt("Level", Level); }
 

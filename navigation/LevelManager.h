@@ -4,11 +4,14 @@
 #include "platform/Object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tess {
 
+class SceneNode;
 class UIButton;
+class UIText;
 
 /// Sits on the node whose children are the level buttons of the level-select scene (level 1 first) and
 /// makes every level above the reached one ("ReachedLevel") unpressable as soon as the scene is created.
@@ -26,12 +29,20 @@ class LevelManager : public Component {
   float topBand = 100;       ///< points along the top kept for the titles
   float bottomBand = 73;     ///< points along the bottom kept for the page and menu buttons
   float margin = 8;          ///< points kept clear around the grid
+  /// A tap on a locked level shows this for `noticeSeconds`, its text saying which level opens next;
+  /// unset, a locked level does nothing when tapped.
+  Ref<SceneNode> lockedNotice;
+  Ref<UIText> lockedNoticeText;
+  float noticeSeconds = 2.5f;
 
   LevelManager() = default;
   LevelManager(const LevelManager&) = default;
 
   void onCreate() override;
   void onFrame() override;
+
+  /// "Level 7 is locked: finish level 3 to open level 4" ("... to open it" for level 4).
+  static std::string LockedText(std::int32_t level, std::int32_t reached);
 
   /// Remembers the level button just pressed under "Level"; the button itself opens the scene.
   void LoadScene(std::int32_t Level);
@@ -40,10 +51,12 @@ class LevelManager : public Component {
 
  private:
   void layOut();
+  void answerLockedTaps();
 
   std::vector<Ref<UIButton>> LevelButtons;
   float laidOutWidth_ = -1;  ///< the screen, in points, that the buttons were last laid out for
   float laidOutHeight_ = -1;
+  float noticeUntil_ = -1;  ///< game time at which the locked notice goes away
 };
 
 }  // namespace tess

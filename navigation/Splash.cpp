@@ -32,6 +32,11 @@ void Splash::onStart() {
 
 void Splash::onFrame() {
   if (leaving_) return;
+  // A tap says the player has seen enough.
+  if (engine().input().mouseReleased()) {
+    loadNext();
+    return;
+  }
   const Time& time = engine().time();
   const float now = time.gameTime();
   if (now > stateTime) {

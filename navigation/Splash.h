@@ -12,7 +12,7 @@ class UIImage;
 
 /// The splash screen: fades its picture in, holds it, fades it out, then loads the next scene of the
 /// build list. The alpha moves by the frame time and is not clamped, so a fade longer than a second
-/// overshoots full opacity and a shorter one never reaches it.
+/// overshoots full opacity and a shorter one never reaches it. A tap moves on at once.
 class Splash : public Component {
  public:
   Ref<UIImage> splashTexture;

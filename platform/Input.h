@@ -52,6 +52,11 @@ class Input {
   bool isPointerOverUI() const { return pointerOverUI_; }
   void setPointerOverUI(bool over) { pointerOverUI_ = over; }
 
+  /// The player has a mouse (a desktop window) rather than fingers only; the host says so, and the game
+  /// may speak of the mouse's wheel and buttons.
+  bool mouseAvailable() const { return mouseAvailable_; }
+  void setMouseAvailable(bool available) { mouseAvailable_ = available; }
+
   /// Cursor confinement to the window; the game asks, the device host carries it out.
   bool cursorConfined() const { return cursorConfined_; }
   void setCursorConfined(bool confined) { cursorConfined_ = confined; }
@@ -60,6 +65,7 @@ class Input {
   InputState state_;
   bool pointerOverUI_ = false;
   bool cursorConfined_ = false;
+  bool mouseAvailable_ = false;
 };
 
 }  // namespace tess

@@ -2,9 +2,12 @@
 // level select, the first level with its dialog, the win panel's way on, and what a restart keeps.
 #include "GameKit.h"
 
+#include "navigation/LevelManager.h"
 #include "navigation/MainMenu.h"
+#include "navigation/SimpleDialog.h"
 #include "platform/AudioSource.h"
 #include "platform/UIButton.h"
+#include "platform/UIText.h"
 #include "platform/UIToggle.h"
 #include "platform/services/SimulatedAdSdk.h"
 
@@ -174,6 +177,64 @@ TEST_F(PlayThrough, ButtonsOpenTheScenesAPlayerExpectsAndAMissingSceneLeavesTheG
   EXPECT_EQ(scenePath(), "scenes/Menu");
   tap("Play Button");
   EXPECT_TRUE(waitForScene("scenes/SelectLevel", 3)) << "the game goes on";
+}
+
+// Every tap gets an answer: one skips the splash, one on a locked level says why it is locked; the guide
+// speaks of what the player holds and closes with "Play"; the win screen shows only what it can do.
+TEST_F(PlayThrough, ATapSkipsTheSplashALockedLevelSaysWhyAndTheWinScreenOffersOnlyItsWaysOn) {
+  ASSERT_TRUE(opened) << errors();
+  ASSERT_TRUE(engine().loadSceneNow(app::GameData::startScene(engine()))) << errors();
+  host.step(10);
+  host.touchDown(0, {180, 320});
+  host.step();
+  host.touchUp(0);
+  EXPECT_TRUE(waitForScene("scenes/Menu", 3)) << "a tap skips the splash";
+
+  tap("Play Button");
+  ASSERT_TRUE(waitForScene("scenes/SelectLevel", 3));
+  EXPECT_FALSE(shown("Locked Notice"));
+  tap("Button3");
+  EXPECT_EQ(scenePath(), "scenes/SelectLevel");
+  EXPECT_TRUE(shown("Locked Notice")) << "a locked level answers a tap";
+  SceneNode* notice = scene().find("Locked Notice Text");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->getComponent<UIText>()->text, "Level 3 is locked: finish level 1 to open level 2");
+  EXPECT_EQ(LevelManager::LockedText(2, 1), "Level 2 is locked: finish level 1 to open it");
+  host.step(3 * 60);
+  EXPECT_FALSE(shown("Locked Notice")) << "and goes away";
+
+  tap("Button1");
+  ASSERT_TRUE(waitForScene("scenes/levels/Level001", 3));
+  host.step();
+  auto* dialog = scene().findComponent<SimpleDialog>();
+  ASSERT_NE(dialog, nullptr);
+  auto* next = scene().find("Dialog Next Button Label")->getComponent<UIText>();
+  EXPECT_NE(dialog->messages[1].text.find("Touch a piece"), std::string::npos) << "fingers, on a phone";
+  EXPECT_EQ(next->text, "Next");
+  for (int i = 0; i < 20 && dialog->currentMessageIndex() + 1 < static_cast<int>(dialog->messages.size()); ++i)
+    tap("Dialog Next Button");
+  EXPECT_EQ(next->text, "Play") << "the last page leads into the game";
+  tap("Dialog Next Button");
+  EXPECT_FALSE(shown("Tutorial"));
+
+  const char* playing[] = {"Hint Button", "Edges Button", "Preview Button", "Pause Button"};
+  for (const char* name : playing) EXPECT_TRUE(shown(name)) << name;
+  ASSERT_TRUE(solve());
+  host.step(5);
+  ASSERT_TRUE(shown("Win Panel"));
+  for (const char* name : playing) EXPECT_FALSE(shown(name)) << name << " has nothing to do on the win screen";
+  EXPECT_TRUE(shown("Next Button"));
+
+  // With a mouse the guide speaks of its buttons and wheel.
+  engine().prefs().deleteKey("TutorialSeen");
+  engine().input().setMouseAvailable(true);
+  ASSERT_TRUE(engine().loadSceneNow("scenes/levels/Level001")) << errors();
+  host.step();
+  dialog = scene().findComponent<SimpleDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dialog->messages[1].text.find("left button"), std::string::npos);
+  EXPECT_NE(dialog->messages[3].text.find("mouse wheel"), std::string::npos);
+  EXPECT_NE(dialog->messages[4].text.find("right"), std::string::npos);
 }
 
 // The device's Back button (Escape) goes back one screen: the level select, the chooser opened from the

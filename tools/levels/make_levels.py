@@ -137,7 +137,8 @@ def select_scene(levels, menu_index):
                                                        startKey="ReachedLevel", titles=themes, titleLabel="pageTitle",
                                                        previousButton="Previous Page", nextButton="Next Page")], [
                     *backdrops,
-                    node("Level Buttons", [fill(), component("LevelManager", "levels")], buttons),
+                    node("Level Buttons", [fill(), component("LevelManager", "levels", lockedNotice="Locked Notice",
+                                                             lockedNoticeText="Locked Notice Text")], buttons),
                 ]),
                 label("Select Title", "Choose a level", (0.5, 1), (320, 50), (0, -36), 34),
                 label("Page Title", themes[0], (0.5, 1), (320, 40), (0, -80), 24, node_id="pageTitle"),
@@ -145,6 +146,11 @@ def select_scene(levels, menu_index):
                        font_size=30),
                 button("Back Button", "Menu", (0.5, 0), (130, 50), (0, 48), [call("menu", "LoadLevel", menu_index)]),
                 button("Next Page", ">", (0.5, 0), (70, 50), (120, 48), [call("pages", "NextPage")], font_size=30),
+                # Over the lowest row of buttons for a moment, after a tap on a locked level; taps go through.
+                node("Locked Notice", [rect((0.5, 0), (352, 36), (0, 100)),
+                                       component("UIImage", color=[0.09, 0.1, 0.13, 0.94], raycastTarget=False)], [
+                    node("Locked Notice Text", [fill(), text("", 15)]),
+                ]),
             ]),
         ],
     }

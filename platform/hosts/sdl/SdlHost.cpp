@@ -121,6 +121,9 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   engine_.screen().width = ow;
   engine_.screen().height = oh;
+#ifndef __EMSCRIPTEN__
+  engine_.input().setMouseAvailable(true);  // a desktop window; a phone's page has fingers
+#endif
   engine_.drawHook = [this] { drawIfChanged(); };
   lastCounter_ = SDL_GetPerformanceCounter();
 }
