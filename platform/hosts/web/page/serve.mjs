@@ -4,7 +4,7 @@
 //   node serve.mjs FOLDER [--port N]   (port 0: any free port; the address is printed on start)
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -18,19 +18,29 @@ const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json',
 
 export function serve(folder, port = 0) {
   const root = resolve(folder);
+  // Links are followed only while they stay inside the folder; the folder itself may be reached by one.
+  const realRoot = realpath(root).catch(() => root);
+  const inside = (top, file) => file === top || file.startsWith(top + sep);
   const cache = new Map();  // path -> { mtime, etag, body, gzip }
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://localhost');
-      let path = normalize(decodeURIComponent(url.pathname));
+      let path;
+      try {
+        path = normalize(decodeURIComponent(url.pathname));
+      } catch {
+        res.writeHead(400, { 'Content-Type': 'text/plain' }).end('Bad request');
+        return;
+      }
       if (path.endsWith('/')) path += 'index.html';
       const file = join(root, path);
-      if (file !== root && !file.startsWith(root + sep)) { res.writeHead(403).end(); return; }
-      const info = await stat(file).catch(() => null);
+      if (!inside(root, file)) { res.writeHead(403).end(); return; }
+      const real = await realpath(file).catch(() => null);
+      const info = real && inside(await realRoot, real) ? await stat(real).catch(() => null) : null;
       if (!info || !info.isFile()) { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not found'); return; }
       let entry = cache.get(file);
       if (!entry || entry.mtime !== info.mtimeMs) {
-        const body = await readFile(file);
+        const body = await readFile(real);
         const ext = extname(file).toLowerCase();
         entry = {
           mtime: info.mtimeMs, body, type: types[ext] || 'application/octet-stream',
@@ -49,7 +59,10 @@ export function serve(folder, port = 0) {
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     } catch (e) {
-      res.writeHead(500, { 'Content-Type': 'text/plain' }).end(String(e));
+      // The reason stays in the server's own output: it may name the machine's folders.
+      console.error(e);
+      if (!res.headersSent) res.writeHead(500, { 'Content-Type': 'text/plain' });
+      res.end('Server error');
     }
   });
   return new Promise((ok, fail) => {
