@@ -10,10 +10,12 @@
 #include "platform/UIImage.h"
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
+#include "platform/services/RequestOutcome.h"
 #include "puzzle/PuzzleController.h"
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -48,18 +50,25 @@ TESS_COMPONENT(PicturePicker) {
 std::string PicturePicker::toAddress(const std::string& s) {
   for (const char* scheme : {"http://", "https://", "file://"})
     if (s.rfind(scheme, 0) == 0) return s;
+  // A file's name may hold what an address reads as an escape ("50% off.png"): escaped, it names that file.
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(s, ec);
-  return "file://" + (ec ? s : abs.string());
+  return RequestOutcome::fileAddress(ec ? s : abs.string());
+}
+
+std::string PicturePicker::shownAddress(const std::string& address) {
+  const std::optional<std::string> local = RequestOutcome::localPath(address);
+  return local ? "file://" + *local : address;
 }
 
 std::string PicturePicker::failureLine(const std::string& address, const std::string& reason) {
-  const std::size_t slash = address.find_last_of('/');
-  const std::string name =
-      slash == std::string::npos || slash + 1 >= address.size() ? address : address.substr(slash + 1);
+  // A local file is named as it is on the device, its escapes undone.
+  const std::string local = RequestOutcome::localPath(address).value_or(std::string());
+  const std::string& path = local.empty() ? address : local;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos || slash + 1 >= path.size() ? path : path.substr(slash + 1);
   std::string why = reason;
   // The reason often names the whole path or address again; the file name says the same in less room.
-  const std::string local = address.rfind("file://", 0) == 0 ? address.substr(7) : std::string();
   for (const std::string& whole : {address, local}) {
     if (whole.empty() || whole == name) continue;
     for (std::size_t at = why.find(whole); at != std::string::npos; at = why.find(whole, at + name.size()))
@@ -113,7 +122,7 @@ void PicturePicker::refresh() {
     if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
   if (!sourceLabel) return;
   if (!external_.empty())
-    sourceLabel->text = external_;
+    sourceLabel->text = shownAddress(external_);
   else if (chosen_ >= 0 && chosen_ < static_cast<int>(titles.size()))
     sourceLabel->text = titles[static_cast<std::size_t>(chosen_)];
   else
@@ -191,8 +200,10 @@ void PicturePicker::onFrame() {
 }
 
 std::string PicturePicker::PictureName(const std::string& address) {
-  std::string stem = address;
-  const std::size_t cut = stem.find_first_of("?#");
+  // A local file by its name as it is on the device; an address without its query.
+  const std::optional<std::string> local = RequestOutcome::localPath(address);
+  std::string stem = local.value_or(address);
+  const std::size_t cut = local ? std::string::npos : stem.find_first_of("?#");
   if (cut != std::string::npos) stem.resize(cut);
   const std::size_t slash = stem.find_last_of('/');
   if (slash != std::string::npos) stem = stem.substr(slash + 1);

@@ -13,10 +13,12 @@ namespace tess {
 
 /// What a cut uses of a player's photo: a 12-megapixel picture (4000 × 3000) gives a 10 × 8 puzzle pieces
 /// of 400 pixels, more than a screen shows of them even at the closest zoom. Larger JPEGs (a 48- or
-/// 200-megapixel photo) are decoded straight at a reduced size that still has these pixels.
+/// 200-megapixel photo) are decoded straight at a reduced size that still has these pixels. The file of
+/// such a photo may be large: up to 256 MB of it are read from the device (downloads have their own limit).
 inline DecodeLimits photoLimits() {
   DecodeLimits limits;
   limits.keepPixels = 12'000'000;
+  limits.maxBytes = std::size_t{256} << 20;
   return limits;
 }
 
@@ -25,8 +27,8 @@ struct NetRequestSettings {
   int maxRedirects = 5;
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 30000;                ///< the whole transfer, body included
-  std::size_t maxBytes = 32u << 20;           ///< of the answer's body, or of a local file
-  DecodeLimits decodeLimits = photoLimits();  ///< pixel dimensions of the decoded picture
+  std::size_t maxBytes = 32u << 20;           ///< of the answer's body (a local file: `decodeLimits.maxBytes`)
+  DecodeLimits decodeLimits = photoLimits();  ///< the decoded picture, and the size of a local file
   std::string userAgent = "Tessarine";
 };
 

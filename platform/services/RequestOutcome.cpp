@@ -29,22 +29,33 @@ std::optional<std::string> percentDecode(std::string_view s) {
   return out;
 }
 
-// The local path of a file:// address, or an error text.
-bool filePath(const std::string& address, std::string& path, std::string& error) {
+}  // namespace
+
+std::optional<std::string> RequestOutcome::localPath(const std::string& address) {
+  if (!startsWithNoCase(address, "file://")) return std::nullopt;
   std::string_view rest = std::string_view(address).substr(7);
-  if (RequestOutcome::startsWithNoCase(std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 10))),
-                                       "localhost/"))
+  if (startsWithNoCase(std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 10))), "localhost/"))
     rest.remove_prefix(9);
-  const auto decoded = percentDecode(rest);
-  if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) {
-    error = "The address '" + address + "' is malformed: it names no file";
-    return false;
-  }
-  path = *decoded;
-  return true;
+  auto decoded = percentDecode(rest);
+  if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) return std::nullopt;
+  return decoded;
 }
 
-}  // namespace
+std::string RequestOutcome::fileAddress(const std::string& path) {
+  static const char* const digits = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (const char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '%' || c == '?' || c == '#' || u < 0x20 || u == 0x7F) {
+      out += '%';
+      out += digits[u >> 4];
+      out += digits[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool RequestOutcome::startsWithNoCase(const std::string& s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -76,15 +87,18 @@ RequestOutcome RequestOutcome::decode(const std::vector<std::uint8_t>& body, con
 RequestOutcome RequestOutcome::readFile(const std::string& address, const NetRequestSettings& s,
                                         const std::atomic<bool>& cancel,
                                         std::chrono::steady_clock::time_point started) {
-  std::string path, error;
-  if (!filePath(address, path, error)) return networkFailure(error);
+  const std::optional<std::string> local = localPath(address);
+  if (!local) return networkFailure("The address '" + address + "' is malformed: it names no file");
+  const std::string& path = *local;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) return networkFailure("The file " + path + " does not exist");
   if (!std::filesystem::is_regular_file(status)) return networkFailure("The file " + path + " is not a regular file");
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return networkFailure("The file " + path + " cannot be read: " + ec.message());
-  if (size > s.maxBytes) return answerFailure(tooLargeText("The file " + path, s.maxBytes));
+  // The download limit is for what crosses the network; a file on the device is bounded by the decoding
+  // limits, which let a photo of 200 megapixels (often 40 MB or more) through.
+  if (size > s.decodeLimits.maxBytes) return answerFailure(tooLargeText("The file " + path, s.decodeLimits.maxBytes));
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ struct RequestOutcome {
   static RequestOutcome answerFailure(std::string text) { return {false, true, std::move(text), nullptr}; }
 
   static bool startsWithNoCase(const std::string& s, std::string_view prefix);
+  /// The file:// address of a local path, with what an address reads otherwise escaped ('%', '?', '#' and
+  /// control characters): "/photos/50% off.png" is "file:///photos/50%25 off.png".
+  static std::string fileAddress(const std::string& path);
+  /// The local path that a file:// address names, its escapes decoded; nullopt when it names none.
+  static std::optional<std::string> localPath(const std::string& address);
   static std::string tooLargeText(const std::string& what, std::size_t limit);
   /// Decodes an answer's or a file's bytes; `what` names them in the failure text. The request's whole
   /// time (transfer and decoding, from `started`) is bounded by the total time-out, and decoding stops

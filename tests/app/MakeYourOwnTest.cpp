@@ -15,10 +15,15 @@
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tess::test {
@@ -244,6 +249,47 @@ TEST_F(MakeYourOwn, TheLastPictureAndGridComeBackAndTheSamePictureAtTheSameSizeG
   ASSERT_NE(puzzle(), nullptr);
   EXPECT_EQ(puzzle()->pieces.size(), 6u);
   EXPECT_EQ(puzzle()->movedPieces.size(), left) << "and after a restart";
+}
+
+// A picture whose file name holds '%' opens as it is named, from the command line as when dropped (both
+// hand the chooser a plain path): "a%41.png" is not "aA.png", and a missing one is named as it is.
+TEST_F(MakeYourOwn, PicturesWhoseNamesHoldPercentSignsOpenAsNamed) {
+  const std::filesystem::path data = std::filesystem::path(TESSARINE_SOURCE_DIR) / "tests/platform/data";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tessarine-percent-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto place = [&](const std::filesystem::path& from, const char* name) {
+    std::filesystem::copy_file(from, folder / name, std::filesystem::copy_options::overwrite_existing);
+  };
+  place(data / "pictures/50% off.png", "50% off.png");                                               // 33 x 21
+  place(std::filesystem::path(TESSARINE_SOURCE_DIR) / "app/data/pictures/speaker.png", "a%41.png");  // 256 x 256
+  place(data / "pictures/50% off.png", "aA.png");
+  struct Case {
+    const char* name;
+    int width;
+  };
+  for (const Case c : {Case{"50% off.png", 33}, Case{"a%41.png", 256}}) {
+    ASSERT_TRUE(open()) << errors();
+    app::GameSettings settings;
+    settings.picture = (folder / c.name).string();
+    ASSERT_TRUE(settings.applyTo(scene()));
+    const bool cut = host.stepUntil(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the file is read on a thread of its own
+          return puzzle() != nullptr;
+        },
+        3000);
+    ASSERT_TRUE(cut) << c.name << ": " << picker()->sourceLabel->text;
+    const TexturePtr picture = picker()->front->puzzleGenerator->GetSourceImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), c.width) << c.name;
+    EXPECT_EQ(picker()->sourceLabel->text, "file://" + (folder / c.name).string()) << "shown as it is named";
+  }
+  const std::string missing = app::PicturePicker::toAddress((folder / "100% gone.png").string());
+  EXPECT_EQ(
+      app::PicturePicker::failureLine(missing, "The file " + (folder / "100% gone.png").string() + " does not exist"),
+      "The file 100% gone.png does not exist");
+  std::filesystem::remove_all(folder);
 }
 
 // The command line's settings start the chooser with what they give; a side of the grid they leave out

@@ -1,6 +1,7 @@
 // Picture downloads against a real HTTP server on the loopback address, and local files.
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "platform/services/NetRequestService.h"
+#include "platform/services/RequestOutcome.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -175,6 +176,50 @@ TEST_F(ServicesRequest, ReadsLocalFiles) {
     EXPECT_EQ(request->texture()->width(), 4);
   }
   std::filesystem::remove(spaced);
+}
+
+// A photo on the device is bounded by the decoding limits, not by the download limit: a file past the 32 MB
+// of a download is read (here a small picture with 33 MB after it, which the decoder never reaches), one
+// past the decoding limit is refused.
+TEST_F(ServicesRequest, LocalFilesAreBoundedByTheDecodingLimitsNotTheDownloadLimit) {
+  const std::filesystem::path big =
+      std::filesystem::temp_directory_path() / ("tessarine-big-photo-" + std::to_string(::getpid()) + ".png");
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << readAll(kData / "textures/tile.png");
+    const std::string padding(1 << 20, '\0');
+    for (int i = 0; i < 33; ++i) out << padding;
+  }
+  NetRequestService service;
+  ASSERT_LT(service.settings().maxBytes, std::filesystem::file_size(big));
+  auto request = service.getTexture(RequestOutcome::fileAddress(big.string()));
+  request->wait();
+  ASSERT_TRUE(request->texture()) << request->errorText();
+  EXPECT_EQ(request->texture()->width(), 4);
+
+  NetRequestSettings strict;
+  strict.decodeLimits.maxBytes = 1 << 20;
+  NetRequestService refusing(strict);
+  auto refused = refusing.getTexture(RequestOutcome::fileAddress(big.string()));
+  refused->wait();
+  EXPECT_FALSE(refused->texture());
+  EXPECT_TRUE(refused->httpError());
+  EXPECT_NE(refused->errorText().find("larger than the limit of 1048576 bytes"), std::string::npos)
+      << refused->errorText();
+  std::filesystem::remove(big);
+}
+
+// A path turned into an address keeps its '%' signs as they are: "50% off.png" is not a broken escape.
+TEST_F(ServicesRequest, AFileNamedWithAPercentSignOpensThroughItsAddress) {
+  const std::string path = (kData / "pictures/50% off.png").string();
+  const std::string address = RequestOutcome::fileAddress(path);
+  EXPECT_EQ(RequestOutcome::localPath(address), path);
+  EXPECT_EQ(RequestOutcome::fileAddress("/a/b#1?.png"), "file:///a/b%231%3F.png");
+  NetRequestService service;
+  auto request = service.getTexture(address);
+  request->wait();
+  ASSERT_TRUE(request->texture()) << request->errorText();
+  EXPECT_EQ(request->texture()->width(), 33);
 }
 
 // Dropping a request under way ends the transfer instead of waiting for the slow body to finish.
