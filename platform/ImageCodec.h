@@ -23,6 +23,9 @@ struct DecodeLimits {
   std::uint64_t keepPixels = 0;
   /// Set (by another thread) to stop a decode under way; it then fails with a "cancelled" text. May be null.
   const std::atomic<bool>* cancel = nullptr;
+  /// Memory the decoder may use besides the decoded picture: the coefficient store of a progressive JPEG,
+  /// the whole working memory of the HEIC and AVIF decoder. Over it the decode fails for want of memory.
+  std::size_t maxWorkBytes = std::size_t{1} << 30;
 };
 
 struct DecodeResult {
@@ -40,6 +43,11 @@ class ImageCodec {
   static DecodeResult decodeFile(const std::string& path, const DecodeLimits& limits = {});
   /// The names of the formats this build reads, as its messages give them ("PNG", "JPEG", "WebP", ...).
   static std::vector<std::string> formats();
+  /// HEIC and AVIF pictures are decoded by a program of their own, tessarine-decode, in a process that can
+  /// be killed: by default the one beside the running program (or in the bin folder beside its folder,
+  /// as in the build tree). Settable for every decode that starts afterwards; empty goes back to the default.
+  static void setDecoderProgram(const std::string& path);
+  static std::string decoderProgram();
   /// Encodes the texture as a PNG file's bytes; empty on failure.
   static std::vector<std::uint8_t> encodePng(const TextureImage& texture);
 };

@@ -1,14 +1,19 @@
-// Picture files through libpng and libjpeg.
+// Picture files through libpng, libjpeg and libwebp; HEIC and AVIF through the decoder program
+// (ImageCodecApart.cpp).
 //
-// Both libraries report errors by longjmp. Everything that can be jumped over is kept in plain
+// libpng and libjpeg report errors by longjmp. Everything that can be jumped over is kept in plain
 // structs and in small stage functions without C++ objects; buffers with destructors are made by the
 // callers between the stages, outside any jump region.
 #include "platform/ImageCodec.h"
+
+#include "platform/services/detail/CodecTexts.h"
+#include "platform/services/detail/DecodeApart.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,32 +31,30 @@
 #if TESSARINE_HAVE_WEBP
 #include <webp/decode.h>
 #endif
-#if TESSARINE_HAVE_HEIF
-#include <libheif/heif.h>
-#endif
 
 namespace tess {
 
 namespace {
 
 constexpr std::size_t kMessageSize = 200;
-constexpr const char* kNoMemory = "There is not enough memory for the picture";
 
-std::string sizeText(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
-
-std::string tooLargeText(std::uint64_t w, std::uint64_t h, const DecodeLimits& limits) {
-  return "The picture is too large: " + sizeText(w, h) + " pixels (the limit is " +
-         sizeText(static_cast<std::uint64_t>(limits.maxWidth), static_cast<std::uint64_t>(limits.maxHeight)) + ")";
-}
-
-bool withinLimits(std::uint64_t w, std::uint64_t h, const DecodeLimits& limits) {
-  return w <= static_cast<std::uint64_t>(limits.maxWidth) && h <= static_cast<std::uint64_t>(limits.maxHeight);
-}
+using detail::kNoMemory;
+using detail::tooLargeText;
+using detail::withinLimits;
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 std::uint32_t bigEndian16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+
+// A new picture's memory, left unfilled: the decoders write every pixel before the picture is used, and a
+// file that declares a huge picture but holds only a few rows costs only the memory of those rows, since
+// the system gives a large block its pages as they are first written. Throws std::bad_alloc.
+TexturePtr unfilledTexture(std::uint32_t w, std::uint32_t h) {
+  auto* first = static_cast<Rgba8*>(::operator new(static_cast<std::size_t>(w) * h * sizeof(Rgba8)));
+  std::shared_ptr<Rgba8> pixels(first, [](Rgba8* p) { ::operator delete(p); });
+  return std::make_shared<TextureImage>(static_cast<int>(w), static_cast<int>(h), std::move(pixels));
+}
 
 // ---- Bounds of the work -------------------------------------------------------------------------
 
@@ -125,7 +128,7 @@ void pngWarning(png_structp, png_const_charp) {}
 // jump leaves nothing behind.
 bool pngAllocate(PngJob* job) {
   try {
-    *job->texture = std::make_shared<TextureImage>(static_cast<int>(job->width), static_cast<int>(job->height));
+    *job->texture = unfilledTexture(job->width, job->height);
     job->rowList->resize(job->height);
   } catch (const std::bad_alloc&) {
     return false;
@@ -256,15 +259,13 @@ DecodeResult decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& 
 
 // Encoders write about ten scans; thousands of (empty) scans only make the decoder sweep the picture again.
 constexpr int kJpegMaxScans = 100;
-// What libjpeg may hold besides the output rows: the whole coefficient store of a progressive picture
-// (about 2 bytes a pixel and component) must fit.
-constexpr long kJpegWorkMemory = 1024L * 1024L * 1024L;
 
 struct JpegError {
   jpeg_error_mgr base;  // first, so that the library's pointer is ours too
   std::jmp_buf jump;
   char message[kMessageSize];
-  bool bounds;  // stopped by a bound of the work, not by damage
+  bool bounds;       // stopped by a bound of the work, not by damage
+  bool dataMissing;  // the first scan ends before its last row of blocks
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
@@ -281,6 +282,20 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }
 
 void jpegOutputMessage(j_common_ptr) {}  // warnings about slightly damaged data are not worth a message
+
+// The first scan gives every block of the picture its first values. When its data ends (at the end of the
+// file or at the next marker) before its last row of blocks, the library makes the rest up in grey: a few
+// bytes may declare a picture of 65500 × 65500. Such a file is damaged; the progress check stops it. Later
+// scans only refine, and a file missing some of them still shows the whole picture.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  ++err->base.num_warnings;
+  if ((err->base.msg_code == JWRN_HIT_MARKER || err->base.msg_code == JWRN_JPEG_EOF) && d->input_scan_number <= 1 &&
+      d->input_iMCU_row + 1 < d->total_iMCU_rows)
+    err->dataMissing = true;
+}
 
 struct JpegProgress {
   jpeg_progress_mgr base;  // first, so that the library's pointer is ours too
@@ -299,6 +314,10 @@ void jpegProgress(j_common_ptr cinfo) {
   }
   if (mustStop(progress->watch, err->message)) {
     err->bounds = true;
+    std::longjmp(err->jump, 1);
+  }
+  if (err->dataMissing) {
+    std::snprintf(err->message, kMessageSize, "the file ends early");
     std::longjmp(err->jump, 1);
   }
 }
@@ -480,8 +499,9 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
   job.cinfo.err = jpeg_std_error(&job.error.base);
   job.error.base.error_exit = jpegErrorExit;
   job.error.base.output_message = jpegOutputMessage;
+  job.error.base.emit_message = jpegEmitMessage;
   jpeg_create_decompress(&job.cinfo);
-  job.cinfo.mem->max_memory_to_use = kJpegWorkMemory;
+  job.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::size_t>(limits.maxWorkBytes, LONG_MAX));
   job.progress.base.progress_monitor = jpegProgress;
   job.progress.watch = startWatch(limits);
   job.cinfo.progress = &job.progress.base;
@@ -500,10 +520,7 @@ DecodeResult decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits&
       std::shared_ptr<TextureImage> texture;
       std::vector<std::uint8_t> row;
       try {
-        std::vector<Rgba8> pixels(static_cast<std::size_t>(ow) * oh);  // every pixel is written below
-        texture = turned
-                      ? std::make_shared<TextureImage>(static_cast<int>(oh), static_cast<int>(ow), std::move(pixels))
-                      : std::make_shared<TextureImage>(static_cast<int>(ow), static_cast<int>(oh), std::move(pixels));
+        texture = turned ? unfilledTexture(oh, ow) : unfilledTexture(ow, oh);  // every pixel is written below
         row.resize(static_cast<std::size_t>(ow) * 4);
       } catch (const std::bad_alloc&) {
         texture.reset();
@@ -544,8 +561,7 @@ DecodeResult decodeWebp(std::span<const std::uint8_t> bytes, const DecodeLimits&
 
   std::shared_ptr<TextureImage> texture;
   try {
-    std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * h);  // every pixel is written by the decoder
-    texture = std::make_shared<TextureImage>(static_cast<int>(w), static_cast<int>(h), std::move(pixels));
+    texture = unfilledTexture(w, h);  // every pixel is written by the decoder
   } catch (const std::bad_alloc&) {
     return {nullptr, kNoMemory};
   }
@@ -589,65 +605,6 @@ const char* heifKind(std::span<const std::uint8_t> b) {
     if (std::memcmp(brand, avif, 4) == 0) return "AVIF";
   return nullptr;
 }
-
-#if TESSARINE_HAVE_HEIF
-// libheif cannot be stopped while it decodes; the size limits bound that work instead.
-DecodeResult decodeHeif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, const char* kind) {
-  const std::string damaged = std::string("The ") + kind + " file is damaged: ";
-  heif_context* context = heif_context_alloc();
-  if (!context) return {nullptr, std::string("The ") + kind + " decoder could not start"};
-  heif_context_set_maximum_image_size_limit(context, std::max(limits.maxWidth, limits.maxHeight));
-  DecodeResult result;
-  heif_image_handle* handle = nullptr;
-  heif_image* image = nullptr;
-  heif_error e = heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
-  if (e.code == heif_error_Ok) e = heif_context_get_primary_image_handle(context, &handle);
-  if (e.code == heif_error_Ok) {
-    const auto w = static_cast<std::uint32_t>(heif_image_handle_get_width(handle));
-    const auto h = static_cast<std::uint32_t>(heif_image_handle_get_height(handle));
-    // Checked either way round: a turn is applied while decoding.
-    if (!withinLimits(w, h, limits) && !withinLimits(h, w, limits)) result.error = tooLargeText(w, h, limits);
-  }
-  if (e.code == heif_error_Ok && result.error.empty()) {
-    char message[kMessageSize] = {};
-    if (mustStop(startWatch(limits), message))
-      result.error = message;
-    else  // turns and mirrors of the file are applied: the picture comes out as it is meant to be seen
-      e = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
-  }
-  if (image) {
-    const int w = heif_image_get_width(image, heif_channel_interleaved);
-    const int h = heif_image_get_height(image, heif_channel_interleaved);
-    int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    if (!plane || w < 1 || h < 1 || stride < w * 4) {
-      result.error = damaged + "its picture data cannot be read";
-    } else if (!withinLimits(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), limits)) {
-      result.error = tooLargeText(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), limits);
-    } else {
-      try {
-        std::vector<Rgba8> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int y = 0; y < h; ++y)
-          std::memcpy(pixels.data() + static_cast<std::size_t>(h - 1 - y) * w,
-                      plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
-                      static_cast<std::size_t>(w) * 4);
-        result.texture = std::make_shared<TextureImage>(w, h, std::move(pixels));
-      } catch (const std::bad_alloc&) {
-        result.error = kNoMemory;
-      }
-    }
-    heif_image_release(image);
-  }
-  if (!result.texture && result.error.empty() && e.subcode == heif_suberror_Security_limit_exceeded)
-    result.error = "The picture is too large (the limit is " + std::to_string(limits.maxWidth) + " x " +
-                   std::to_string(limits.maxHeight) + " pixels)";
-  if (!result.texture && result.error.empty())
-    result.error = damaged + (e.message && *e.message ? e.message : "its picture cannot be decoded");
-  if (handle) heif_image_handle_release(handle);
-  heif_context_free(context);
-  return result;
-}
-#endif
 
 // The name of a picture format this build does not read, told by the file's start, or null.
 const char* unreadFormat(std::span<const std::uint8_t> b) {
@@ -709,7 +666,7 @@ DecodeResult ImageCodec::decode(std::span<const std::uint8_t> bytes, const Decod
   }
   if (const char* kind = heifKind(bytes)) {
 #if TESSARINE_HAVE_HEIF
-    return decodeHeif(bytes, limits, kind);
+    return detail::decodeApart(bytes, limits, kind);
 #else
     return {nullptr, std::string(kind) + " pictures are not supported here"};
 #endif

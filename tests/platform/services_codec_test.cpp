@@ -12,11 +12,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -545,6 +551,190 @@ TEST(ServicesImageCodec, DecodesWebpAndHeicOrNamesThem) {
     EXPECT_FALSE(large.texture) << c.file;
     EXPECT_NE(large.error.find("too large"), std::string::npos) << c.file << ": " << large.error;
   }
+}
+
+// ---- Files made to hurt the game ----
+
+// The most memory the process held while `work` ran, above what it held before, in bytes; nullopt where
+// the system does not let the high-water mark be reset.
+std::optional<std::uint64_t> peakGrowth(const std::function<void()>& work) {
+  const auto statusKb = [](const char* key) -> std::uint64_t {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key)));
+    return 0;
+  };
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return std::nullopt;
+  }
+  const std::uint64_t before = statusKb("VmRSS:");
+  work();
+  const std::uint64_t peak = statusKb("VmHWM:");
+  return (peak > before ? peak - before : 0) * 1024;
+}
+
+// The processes this one started that are still there (decoders left running, or not reaped).
+std::vector<int> childProcesses() {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    int parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == ::getpid()) found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+// A PNG that declares side × side pixels and holds the first few rows of them, then ends.
+std::vector<std::uint8_t> pngFewRowsOf(std::uint32_t side, std::uint32_t rows) {
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(rows) * (1 + side * 4), 0);
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(packedSize);
+  std::vector<std::uint8_t> out = pngHeader(side, side);
+  const std::vector<std::uint8_t> idat = pngChunk("IDAT", packed);
+  out.insert(out.end(), idat.begin(), idat.end());
+  return out;
+}
+
+// A few bytes that declare a picture of 8192 × 8192 (or, for the JPEG, 65500 × 65500, decoded at an
+// eighth) and hold a few rows of it: refused as damaged, having cost only the memory of those rows rather
+// than the 268 MB of the whole picture.
+TEST(ServicesImageCodec, TinyFilesDeclaringHugePicturesCostOnlyWhatTheyHold) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"WebP of 42 bytes", readAll(kData / "pictures/webp-vp8l-8192x8192-truncated.webp"), "WebP"},
+      {"JPEG of 693 bytes", readAll(kData / "pictures/jpeg-declared-65500x65500.jpg"), "JPEG"},
+      {"PNG of 16 rows", pngFewRowsOf(8192, 16), "PNG"},
+  };
+  for (const Case& c : cases) {
+    if (!reads(c.format)) continue;
+    ASSERT_LT(c.bytes.size(), 4096u) << c.name;
+    DecodeResult r;
+    const auto grown = peakGrowth([&] { r = ImageCodec::decode(c.bytes); });
+    EXPECT_FALSE(r.texture) << c.name << ": decoded as " << r.texture->width() << " x " << r.texture->height();
+    EXPECT_NE(r.error.find(std::string("The ") + c.format + " file is damaged"), std::string::npos)
+        << c.name << ": " << r.error;
+    if (grown) {
+      EXPECT_LT(*grown, 64u << 20) << c.name;
+    }
+  }
+  // A JPEG cut short in its last row of blocks only is still taken, as the library makes it.
+  const std::vector<std::uint8_t> whole = quadrantsJpeg(32, 16);
+  const DecodeResult nearlyWhole = ImageCodec::decode(std::vector<std::uint8_t>(whole.begin(), whole.end() - 2));
+  ASSERT_TRUE(nearlyWhole.texture) << nearlyWhole.error;
+  EXPECT_TRUE(near(seenAt(*nearlyWhole.texture, false, false), kRed))
+      << text(seenAt(*nearlyWhole.texture, false, false));
+}
+
+// HEIC and AVIF pictures are decoded in a process of their own: a file that makes the decoding library
+// abort takes that process down and ends in a message, and the next picture decodes as before.
+TEST(ServicesImageCodec, AHeicThatKillsItsDecoderIsRefusedAndTheGameGoesOn) {
+  if (!reads("HEIC")) GTEST_SKIP() << "this build reads no HEIC";
+  const DecodeResult broken = ImageCodec::decode(readAll(kData / "pictures/heic-iden-missing-item.min.heic"));
+  EXPECT_FALSE(broken.texture);
+  EXPECT_EQ(broken.error.rfind("The HEIC file is damaged: ", 0), 0u) << broken.error;
+  const DecodeResult good = ImageCodec::decode(readAll(kData / "pictures/quadrants.heic"));
+  ASSERT_TRUE(good.texture) << good.error;
+  EXPECT_EQ(good.texture->width(), 64);
+  EXPECT_TRUE(childProcesses().empty());
+
+  // Without its decoder program the build still answers, with a reason.
+  ImageCodec::setDecoderProgram("/nonexistent/tessarine-decode");
+  const DecodeResult lost = ImageCodec::decode(readAll(kData / "pictures/quadrants.heic"));
+  ImageCodec::setDecoderProgram("");
+  EXPECT_FALSE(lost.texture);
+  EXPECT_NE(lost.error.find("The HEIC decoder could not start"), std::string::npos) << lost.error;
+}
+
+// A few kilobytes of grid whose tiles each hold a picture far larger than the tile: decoded in full they
+// take seconds of every core and hundreds of megabytes. The time limit, the cancel flag and the memory
+// budget each stop the decoder (its threads too: nothing of it is left running).
+TEST(ServicesImageCodec, HeicAndAvifGridsStopAtTheTimeLimitTheCancelAndTheMemoryBudget) {
+  if (!reads("HEIC")) GTEST_SKIP() << "this build reads no HEIC";
+  const char* files[] = {"heic-grid-32x32-of-2048-stream.heic", "heic-grid-45x45-of-2048-stream.heic",
+                         "avif-grid-32x32-of-2048-stream.avif"};
+  for (const char* file : files) {
+    const std::vector<std::uint8_t> bytes = readAll(kData / "pictures" / file);
+    DecodeLimits quick;
+    quick.maxMilliseconds = 300;
+    EXPECT_EQ(ImageCodec::decode(bytes, quick).error, "The picture takes too long to decode (the limit is 300 ms)")
+        << file;
+
+    std::atomic<bool> cancel{false};
+    DecodeLimits cancellable;
+    cancellable.cancel = &cancel;
+    std::thread player([&cancel] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      cancel.store(true);
+    });
+    EXPECT_EQ(ImageCodec::decode(bytes, cancellable).error, "The decoding of the picture was cancelled") << file;
+    player.join();
+
+    DecodeLimits frugal;
+    frugal.maxWorkBytes = 16u << 20;
+    frugal.maxMilliseconds = 120000;  // the memory runs out first, however busy the machine
+    EXPECT_EQ(ImageCodec::decode(bytes, frugal).error, "There is not enough memory for the picture") << file;
+    EXPECT_TRUE(childProcesses().empty()) << file;
+  }
+}
+
+// quadrants.heic with its grid made n × n copies of its one 64 × 64 tile: a few hundred bytes more, n × n
+// decoding steps. The offsets are those of that file's boxes, checked by their names.
+std::vector<std::uint8_t> heicGridOfOneTile(std::uint16_t n) {
+  std::vector<std::uint8_t> b = readAll(kData / "pictures/quadrants.heic");
+  const auto at = [&](std::size_t i, const char* type) {
+    return b.size() > i + 8 && std::memcmp(&b[i + 4], type, 4) == 0;
+  };
+  if (!at(28, "meta") || !at(87, "idat") || !at(369, "ispe") || !at(431, "iref") || !at(443, "dimg")) return {};
+  const auto set = [&](std::size_t i, std::uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) b[i + k] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - k)));
+  };
+  const std::uint32_t side = 64u * n, more = 2u * (static_cast<std::uint32_t>(n) * n - 1);
+  b[97] = b[98] = static_cast<std::uint8_t>(n - 1);  // the grid's rows and columns, less one
+  set(99, side, 2);
+  set(101, side, 2);
+  set(381, side, 4);  // the grid's own size property
+  set(385, side, 4);
+  set(28, 429 + more, 4);
+  set(431, 26 + more, 4);
+  set(443, 14 + more, 4);
+  set(453, static_cast<std::uint32_t>(n) * n, 2);  // the tile is referred to n × n times
+  b.insert(b.begin() + 457, more, 0);
+  for (std::size_t i = 457; i < 457 + more; i += 2) b[i + 1] = 1;
+  // The tile's data moved along with the rest of the file.
+  for (std::size_t i = 111; i + 4 <= 159; ++i)
+    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0x01 && b[i + 3] == 0xD1) set(i, 0x1D1 + more, 4);
+  return b;
+}
+
+// A picture exactly at the size limit is taken, one pixel over it is not; a file that asks for more
+// decoding steps than the library allows says so, rather than calling the picture too large.
+TEST(ServicesImageCodec, HeicAtTheSizeLimitIsTakenAndEveryRefusalSaysWhy) {
+  if (!reads("HEIC")) GTEST_SKIP() << "this build reads no HEIC";
+  const std::vector<std::uint8_t> real = readAll(kData / "pictures/heic-real-8192x8191.heic");
+  DecodeLimits patient;  // a picture this size takes seconds under the sanitizers on a busy machine
+  patient.maxMilliseconds = 120000;
+  const DecodeResult atLimit = ImageCodec::decode(real, patient);
+  ASSERT_TRUE(atLimit.texture) << atLimit.error;
+  EXPECT_EQ(atLimit.texture->width(), 8192);
+  EXPECT_EQ(atLimit.texture->height(), 8191);
+  const DecodeResult over = ImageCodec::decode(real, DecodeLimits{8191, 8192, 1 << 20});
+  EXPECT_FALSE(over.texture);
+  EXPECT_EQ(over.error, "The picture is too large: 8192 x 8191 pixels (the limit is 8191 x 8192)");
+
+  const DecodeResult fewTiles = ImageCodec::decode(heicGridOfOneTile(2), patient);
+  ASSERT_TRUE(fewTiles.texture) << fewTiles.error;
+  EXPECT_EQ(fewTiles.texture->width(), 128);
+  const DecodeResult manyTiles = ImageCodec::decode(heicGridOfOneTile(45), patient);
+  EXPECT_FALSE(manyTiles.texture);
+  EXPECT_EQ(manyTiles.error, "The HEIC picture is made of too many parts (Too many derived-image decode operations)");
 }
 
 TEST(ServicesDataFolder, WritesBelowItsRootAndReplacesWholeFiles) {
