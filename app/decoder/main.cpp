@@ -35,8 +35,6 @@ namespace {
 using tess::decoder::AnswerHead;
 using tess::decoder::Status;
 
-// Code, thread stacks and the decoding library's own tables, besides the budget the game gives.
-constexpr std::uint64_t kProgramAllowance = 256ull << 20;
 // The game never sends more than its own file limit; this only keeps a confused caller from filling memory.
 constexpr std::size_t kMaxInput = std::size_t{1} << 30;
 
@@ -153,6 +151,8 @@ int main(int argc, char** argv) {
 #ifndef TESSARINE_DECODER_SANITIZED
   // The game also watches the memory this program holds; this stops a burst between two of its looks.
   // (The sanitizers reserve far more address space than they use, so a sanitized build is watched only.)
+  // Code, thread stacks and the decoding library's own tables come besides the budget the game gives.
+  constexpr std::uint64_t kProgramAllowance = 256ull << 20;
   const rlimit limit{memory + kProgramAllowance, memory + kProgramAllowance};
   ::setrlimit(RLIMIT_DATA, &limit);
 #endif

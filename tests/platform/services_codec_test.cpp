@@ -653,6 +653,44 @@ TEST(ServicesImageCodec, AHeicThatKillsItsDecoderIsRefusedAndTheGameGoesOn) {
   EXPECT_NE(lost.error.find("The HEIC decoder could not start"), std::string::npos) << lost.error;
 }
 
+// The game trusts nothing of what its decoder program says: an answer that is not one, or one that
+// claims a picture past the limits, is refused before anything is made of it, and a decoder that never
+// answers is killed at the time limit.
+TEST(ServicesImageCodec, TheDecodersAnswerIsCheckedBeforeItIsUsed) {
+  if (!reads("HEIC")) GTEST_SKIP() << "this build reads no HEIC";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tessarine-decoders-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zeros", "exec cat /dev/zero", "The HEIC file is damaged: its decoder answered nonsense"},
+      // "TSD1", a picture of 100000 x 100000 pixels, no text.
+      {"huge", "printf 'TSD1\\000\\000\\000\\000\\240\\206\\001\\000\\240\\206\\001\\000\\000\\000\\000\\000'",
+       "The HEIC file is damaged: its decoder answered nonsense"},
+      {"silent", "exec sleep 30", "The picture takes too long to decode (the limit is 300 ms)"},
+      {"gone", "exit 3", "The HEIC file is damaged: its decoder failed on it"},
+  };
+  DecodeLimits quick;
+  quick.maxMilliseconds = 300;
+  const std::vector<std::uint8_t> bytes = readAll(kData / "pictures/quadrants.heic");
+  for (const Case& c : cases) {
+    const std::filesystem::path program = folder / c.name;
+    std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ImageCodec::setDecoderProgram(program.string());
+    const DecodeResult r = ImageCodec::decode(bytes, quick);
+    EXPECT_FALSE(r.texture) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_TRUE(childProcesses().empty()) << c.name;
+  }
+  ImageCodec::setDecoderProgram("");
+  std::filesystem::remove_all(folder);
+}
+
 // A few kilobytes of grid whose tiles each hold a picture far larger than the tile: decoded in full they
 // take seconds of every core and hundreds of megabytes. The time limit, the cancel flag and the memory
 // budget each stop the decoder (its threads too: nothing of it is left running).
