@@ -13,9 +13,10 @@ bool GameSettings::applyTo(Scene& scene) const {
   if (!front) return false;
   if (PuzzleGenerator_Runtime* generator = front->puzzleGenerator.get()) {
     generator->useShadows = shadows;
-    generator->randomizeRotation = rotation;
     if (cutStyle >= 0) generator->cutStyle = cutStyle;
   }
+  // Without --rotate the chooser's switch stays as the player left it.
+  if (rotation) picker->SetRotation(true);
   // A side not given keeps what the chooser would show: another setting alone leaves the player's grid.
   if (cols > 0 || rows > 0) {
     const PuzzleGenerator_Runtime* g = front->puzzleGenerator.get();

@@ -15,7 +15,7 @@ struct GameSettings {
   int cols = 0;         ///< 0: the grid the chooser remembers (or its own), as it is left when not asked for
   int rows = 0;
   bool shadows = true;
-  bool rotation = false;  ///< pieces start turned and two fingers turn them back
+  bool rotation = false;  ///< pieces start turned and two fingers turn them back; false: as the chooser remembers
   int cutStyle = -1;      ///< a `CutStyle` by its number; −1: the style the chooser remembers
   bool given = false;     ///< some setting came from the command line: open the chooser instead of the splash
 

@@ -10,9 +10,11 @@
 #include "platform/UIImage.h"
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
+#include "platform/UIToggle.h"
 #include "platform/services/RequestOutcome.h"
 #include "puzzle/PuzzleController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,11 @@
 #include <utility>
 
 namespace tess::app {
+
+namespace {
+// The generator's own limits of a side of the grid.
+constexpr std::int32_t kMinSide = 2, kMaxSide = 35;
+}  // namespace
 
 TESS_COMPONENT(PicturePicker) {
   t.field("front", &PicturePicker::front);
@@ -34,6 +41,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("frames", &PicturePicker::frames);
   t.field("colsSlider", &PicturePicker::colsSlider);
   t.field("rowsSlider", &PicturePicker::rowsSlider);
+  t.field("rotateToggle", &PicturePicker::rotateToggle);
   t.field("backButton", &PicturePicker::backButton);
   t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
@@ -45,6 +53,9 @@ TESS_COMPONENT(PicturePicker) {
   t.operation("ShowSetup", &PicturePicker::ShowSetup);
   t.operation("LeaveSetup", &PicturePicker::LeaveSetup);
   t.operation("ShowReset", &PicturePicker::ShowReset);
+  t.operation("SetRotation", &PicturePicker::SetRotation);
+  t.operation("StepCols", &PicturePicker::StepCols);
+  t.operation("StepRows", &PicturePicker::StepRows);
 }
 
 std::string PicturePicker::toAddress(const std::string& s) {
@@ -101,7 +112,7 @@ std::string PicturePicker::ChosenPuzzleName() const {
     picture = pictures[static_cast<std::size_t>(chosen_)]->name;
   if (picture.empty() || !front || !front->puzzleGenerator) return {};
   // The generator's own rule: its grid is held to 2 ... 35 when it cuts.
-  auto grid = [](std::int32_t n) { return std::to_string(n < 2 ? 2 : (n > 35 ? 35 : n)); };
+  auto grid = [](std::int32_t n) { return std::to_string(std::clamp(n, kMinSide, kMaxSide)); };
   const PuzzleGenerator_Runtime& g = *front->puzzleGenerator;
   return "Puzzle_" + picture + "_" + grid(g.cols) + "x" + grid(g.rows);
 }
@@ -280,6 +291,25 @@ void PicturePicker::SetGrid(std::int32_t cols, std::int32_t rows) {
   }
 }
 
+void PicturePicker::StepCols(std::int32_t _by) {
+  if (const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr)
+    SetGrid(std::clamp(g->cols + _by, kMinSide, kMaxSide), g->rows);
+}
+
+void PicturePicker::StepRows(std::int32_t _by) {
+  if (const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr)
+    SetGrid(g->cols, std::clamp(g->rows + _by, kMinSide, kMaxSide));
+}
+
+void PicturePicker::SetRotation(bool _turned) {
+  if (front && front->puzzleGenerator) front->puzzleGenerator->randomizeRotation = _turned;
+  // Also as the switch's starting state, which it takes when it is created after the chooser.
+  if (rotateToggle) {
+    rotateToggle->isOnField = _turned;
+    rotateToggle->setIsOnWithoutNotify(_turned);
+  }
+}
+
 void PicturePicker::remember() {
   PrefsStore& prefs = engine().prefs();
   prefs.setInt(kLastPictureKey, external_.empty() ? chosen_ : -1);
@@ -287,6 +317,7 @@ void PicturePicker::remember() {
   if (front && front->puzzleGenerator) {
     prefs.setInt(kLastColsKey, front->puzzleGenerator->cols);
     prefs.setInt(kLastRowsKey, front->puzzleGenerator->rows);
+    prefs.setInt(kLastRotateKey, front->puzzleGenerator->randomizeRotation ? 1 : 0);
   }
 }
 
@@ -297,6 +328,9 @@ void PicturePicker::onCreate() {
   PrefsStore& prefs = engine().prefs();
   if (prefs.hasKey(kLastColsKey) && prefs.hasKey(kLastRowsKey))
     SetGrid(prefs.getInt(kLastColsKey), prefs.getInt(kLastRowsKey));
+  // The switch shows the generator's own setting unless the player chose before.
+  const bool turned = front && front->puzzleGenerator && front->puzzleGenerator->randomizeRotation;
+  SetRotation(prefs.hasKey(kLastRotateKey) ? prefs.getInt(kLastRotateKey) > 0 : turned);
   const std::int32_t last = prefs.getInt(kLastPictureKey, 0);
   const std::string address = prefs.getString(kLastAddressKey);
   if (last < 0 && !address.empty())

@@ -18,6 +18,7 @@ class SceneNode;
 class UIImage;
 class UISlider;
 class UIText;
+class UIToggle;
 }  // namespace tess
 
 namespace tess::app {
@@ -38,9 +39,10 @@ class PicturePicker : public Component {
   std::vector<Ref<UIImage>> frames;  ///< the highlight behind each picture's button, in picture order
   Ref<UISlider> colsSlider;
   Ref<UISlider> rowsSlider;
-  Ref<SceneNode> backButton;  ///< leaves the chooser back to the puzzle in play; shown only when there is one
-  Ref<SceneNode> hud;         ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
-  Ref<UIText> generateLabel;  ///< "Continue" when the chosen picture at the chosen size has a game in progress
+  Ref<UIToggle> rotateToggle;  ///< pieces start turned (two fingers, or the right button, turn them back)
+  Ref<SceneNode> backButton;   ///< leaves the chooser back to the puzzle in play; shown only when there is one
+  Ref<SceneNode> hud;          ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
+  Ref<UIText> generateLabel;   ///< "Continue" when the chosen picture at the chosen size has a game in progress
   bool generateAtStart = false;
   /// Back (the device's button, Escape) on the chooser when there is no puzzle to go back to: the scene
   /// sends the player back where the chooser was opened from, the menu.
@@ -58,6 +60,11 @@ class PicturePicker : public Component {
   void ShowReset(bool show);
   /// Columns and rows, as the sliders would set them, shown on the sliders.
   void SetGrid(std::int32_t cols, std::int32_t rows);
+  /// One step more or fewer columns (rows), within 2 ... 35: the − and + beside the sliders.
+  void StepCols(std::int32_t _by);
+  void StepRows(std::int32_t _by);
+  /// Whether the next puzzle's pieces start turned, shown on the switch.
+  void SetRotation(bool _turned);
   /// A puzzle the chooser can go back to: one the game controller runs.
   bool HasPuzzleInPlay() const;
   /// The name the puzzle of the chosen picture at the chosen size gets, under which its progress is kept;
@@ -92,12 +99,14 @@ class PicturePicker : public Component {
   /// and a short hash of the whole address, e.g. "IMG-0001-3fa2c81d".
   static std::string PictureName(const std::string& address);
 
-  /// Store keys of the last picture generated (its index, −1 for one from outside, and then its address)
-  /// and of its grid.
+  /// Store keys of the last picture generated (its index, −1 for one from outside, and then its address),
+  /// of its grid and of whether its pieces started turned.
   static constexpr const char* kLastPictureKey = "MakeYourOwn_picture";
   static constexpr const char* kLastAddressKey = "MakeYourOwn_address";
   static constexpr const char* kLastColsKey = "MakeYourOwn_cols";
   static constexpr const char* kLastRowsKey = "MakeYourOwn_rows";
+  /// 1 when the last puzzle generated had pieces that start turned.
+  static constexpr const char* kLastRotateKey = "MakeYourOwn_rotate";
 
  private:
   void refresh();

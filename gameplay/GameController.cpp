@@ -234,8 +234,13 @@ void GameController::onFrame() {
     ShowBackground();
   }
 
-  // The camera pans and zooms only while no piece is held.
-  if (cameraScript && puzzle) cameraScript->setEnabled(puzzle->GetCurrentPiece() == nullptr);
+  // The camera pans and zooms only while no piece is held, and not under a touch that began on the UI (a
+  // slider's track, a panel): the table behind a panel stays put.
+  const Input& input = e.input();
+  if (input.mousePressed()) touchBeganOnUI = input.isPointerOverUI();
+  const bool uiTouch = touchBeganOnUI && (input.mouseHeld() || input.mouseReleased());
+  if (!input.mouseHeld()) touchBeganOnUI = false;
+  if (cameraScript && puzzle) cameraScript->setEnabled(puzzle->GetCurrentPiece() == nullptr && !uiTouch);
 }
 
 Vec3 GameController::GetPointerPosition(const Camera* _camera) {

@@ -153,6 +153,7 @@ class GameController : public Component {
   std::int32_t remainingHints = 0;
   float playTime = 0;
   int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
+  bool touchBeganOnUI = false;            ///< the touch held now went down on the UI
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

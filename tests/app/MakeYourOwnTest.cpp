@@ -325,6 +325,77 @@ TEST_F(MakeYourOwn, CommandLineSettingsKeepTheRememberedGridWhereTheyGiveNone) {
   }
 }
 
+// The switch for turned pieces sits with the picture and the grid, and is remembered with them; a command
+// line without --rotate leaves it as the player set it.
+TEST_F(MakeYourOwn, TheSwitchForTurnedPiecesIsKeptWithTheOtherChoices) {
+  ASSERT_TRUE(open()) << errors();
+  auto* toggle = scene().find("Turned Toggle")->getComponent<UIToggle>();
+  const PuzzleGenerator_Runtime* g = picker()->front->puzzleGenerator.get();
+  EXPECT_FALSE(toggle->isOn()) << "pieces start upright unless the player asks";
+  EXPECT_FALSE(g->randomizeRotation);
+  tap("Turned Toggle");
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_TRUE(g->randomizeRotation);
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  EXPECT_TRUE(puzzle()->randomizeRotation) << "the puzzle was cut with turned pieces";
+  EXPECT_EQ(engine().prefs().getInt(app::PicturePicker::kLastRotateKey), 1);
+
+  host.quit();
+  host.restartPrefs();
+  ASSERT_TRUE(open()) << errors();
+  app::GameSettings settings;
+  settings.cols = 4;
+  ASSERT_TRUE(settings.applyTo(scene()));
+  host.step();
+  EXPECT_TRUE(scene().find("Turned Toggle")->getComponent<UIToggle>()->isOn()) << "remembered";
+  EXPECT_TRUE(picker()->front->puzzleGenerator->randomizeRotation);
+}
+
+// Beside each slider a − and a + step the grid one at a time, within its limits; a drag that begins off a
+// slider's handle moves neither the slider nor the puzzle behind the chooser.
+TEST_F(MakeYourOwn, StepsBesideTheSlidersAndDragsOnTheChooserLeaveThePuzzleBehindItStill) {
+  ASSERT_TRUE(open()) << errors();
+  struct Case {
+    const char* button;
+    int cols, rows, wantCols, wantRows;
+  };
+  for (const Case c :
+       {Case{"Columns More", 4, 3, 5, 3}, Case{"Columns Fewer", 4, 3, 3, 3}, Case{"Rows More", 4, 3, 4, 4},
+        Case{"Rows Fewer", 4, 2, 4, 2}, Case{"Columns More", 35, 3, 35, 3}}) {
+    SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    picker()->SetGrid(c.cols, c.rows);
+    tap(c.button);
+    const PuzzleGenerator_Runtime* g = picker()->front->puzzleGenerator.get();
+    EXPECT_EQ(g->cols, c.wantCols);
+    EXPECT_EQ(g->rows, c.wantRows);
+    EXPECT_EQ(scene().find("Columns Slider")->getComponent<UISlider>()->value(), c.wantCols);
+    EXPECT_EQ(scene().find("Rows Value")->getComponent<UIText>()->text, std::to_string(c.wantRows));
+  }
+
+  picker()->SetGrid(4, 3);
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  host.step(30);
+  tap("New Button");
+  ASSERT_TRUE(shown("Setup Panel"));
+  SceneNode* camera = scene().mainCamera() ? &scene().mainCamera()->node() : nullptr;
+  ASSERT_NE(camera, nullptr);
+  const Vec3 before = camera->position();
+  const RectF slider = rectOf("Columns Slider");
+  const Vec2 from{slider.x + 20, slider.y - 4};  // just below the track
+  host.touchDown(0, from);
+  host.step();
+  for (int k = 1; k <= 8; ++k) {
+    host.touchMove(0, from + Vec2{12.0f * static_cast<float>(k), -6.0f * static_cast<float>(k)});
+    host.step();
+  }
+  host.touchUp(0);
+  host.step(2);
+  EXPECT_LT(distance(camera->position(), before), 1e-4f) << "the puzzle behind the chooser stays put";
+  EXPECT_EQ(picker()->front->puzzleGenerator->cols, 4);
+}
+
 // Pieces that start turned still lie apart: each has a cell of its own in the scatter areas.
 TEST_P(MakeYourOwnOn, TurnedPiecesLieApartWhenScattered) {
   ASSERT_TRUE(open(GetParam())) << errors();
