@@ -13,6 +13,10 @@
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older systems refuse it and the cut faults the pages in
+#endif
+
 #include <thread>
 #define TESS_PIECE_MEMORY_MAPPED 1
 #endif
@@ -26,9 +30,10 @@ struct Region {
   std::size_t bytes = 0;
 };
 
-// Measured on processes that each cut alone after an idle spell, on one core and on all: the small pages
-// given in one call were never slower than faulting them in, and large pages cost several times more.
-std::atomic<PieceMemory::Pages> gPages{PieceMemory::Pages::OrdinaryPopulated};
+// Measured on processes that each cut alone after an idle spell: small pages given before the cut, a
+// share on each thread (the whole block in one call on one core), were the fastest on one core and as
+// fast as faulting them in on all cores; large pages cost several times more than either.
+std::atomic<PieceMemory::Pages> gPages{PieceMemory::Pages::OrdinaryPrefaulted};
 
 #ifdef TESS_PIECE_MEMORY_MAPPED
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
@@ -53,6 +58,20 @@ void faultIn(unsigned char* start, std::size_t size) {
   ThreadShares::run(threads, touch);
 }
 
+/// Has the system give every small page of a fresh block before the cut, in one call per thread: each
+/// thread a stretch of its own where there are several processors, the whole block in one call where
+/// there is one. A system that cannot populate on request leaves the pages to be faulted in by the cut.
+void populateShares(unsigned char* start, std::size_t size) {
+  constexpr std::size_t kWorthThreads = std::size_t{8} << 20;
+  const std::size_t threads = size < kWorthThreads ? 1 : std::min<std::size_t>(8, ThreadShares::processors());
+  const std::size_t pages = size / kSmallPage;
+  const auto share = [start, pages](std::size_t t, std::size_t n) {
+    const std::size_t from = pages * t / n, to = pages * (t + 1) / n;
+    if (to > from) madvise(start + from * kSmallPage, (to - from) * kSmallPage, MADV_POPULATE_WRITE);
+  };
+  ThreadShares::run(threads, share);
+}
+
 Region take(std::size_t bytes) {
   const PieceMemory::Pages way = gPages.load();
   const bool large = way == PieceMemory::Pages::Large || way == PieceMemory::Pages::LargePrefaulted;
@@ -70,8 +89,8 @@ Region take(std::size_t bytes) {
   if (extra - head > 0) munmap(reinterpret_cast<void*>(start + size), extra - head);
   // Only advice: without large pages the block works the same, with small ones.
   if (large) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
-  if (way == PieceMemory::Pages::LargePrefaulted || way == PieceMemory::Pages::OrdinaryPrefaulted)
-    faultIn(reinterpret_cast<unsigned char*>(start), size);
+  if (way == PieceMemory::Pages::LargePrefaulted) faultIn(reinterpret_cast<unsigned char*>(start), size);
+  if (way == PieceMemory::Pages::OrdinaryPrefaulted) populateShares(reinterpret_cast<unsigned char*>(start), size);
   return {reinterpret_cast<void*>(start), size};
 }
 

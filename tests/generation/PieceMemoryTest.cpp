@@ -50,5 +50,26 @@ TEST(PieceMemory, TheLastTwoBlocksLetGoServeTheNextCuts) {
   EXPECT_EQ(PieceMemory::spareBytes(), 0u);
 }
 
+TEST(PieceMemory, EveryWayOfMappingGivesAWholeAlignedBlock) {
+  const PieceMemory::Pages was = PieceMemory::pages();
+  for (const PieceMemory::Pages way :
+       {PieceMemory::Pages::Ordinary, PieceMemory::Pages::OrdinaryPopulated, PieceMemory::Pages::OrdinaryPrefaulted,
+        PieceMemory::Pages::Large, PieceMemory::Pages::LargePrefaulted}) {
+    SCOPED_TRACE(PieceMemory::nameOf(way));
+    PieceMemory::releaseSpare();
+    PieceMemory::setPages(way);
+    // Larger than the size worth threads, and not a whole number of pages.
+    const std::size_t bytes = 9 * kMiB + 123;
+    std::shared_ptr<void> block = PieceMemory::obtain(bytes);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 64, 0u);
+    auto* b = static_cast<unsigned char*>(block.get());
+    std::memset(b, 5, bytes);
+    EXPECT_EQ(b[0] + b[bytes / 2] + b[bytes - 1], 15);
+  }
+  PieceMemory::setPages(was);
+  PieceMemory::releaseSpare();
+}
+
 }  // namespace
 }  // namespace tess
