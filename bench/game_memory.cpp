@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,18 +61,32 @@ fs::path photoFile(const Photo& p) {
   return file;
 }
 
-/// The decoded picture's bytes, decoded as the game's requests decode a player's photo.
+/// The decoded picture's bytes, decoded as the game's requests decode a player's photo. In a child of
+/// its own: a process started from this one counts this one's largest size as its own start, so this
+/// process never holds a photo.
 double decodedBytes(const fs::path& file) {
   static std::map<std::string, double> known;
   auto [it, fresh] = known.try_emplace(file.string(), 0.0);
   if (!fresh) return it->second;
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  tess::DecodeLimits limits = tess::photoLimits();
-  limits.maxBytes = bytes.size() + 1;
-  limits.maxMilliseconds = 600000;
-  const tess::DecodeResult r = tess::ImageCodec::decode(bytes, limits);
-  if (r.texture) it->second = static_cast<double>(r.texture->pixelCount()) * 4;
+  int channel[2];
+  if (pipe(channel) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    tess::DecodeLimits limits = tess::photoLimits();
+    limits.maxBytes = bytes.size() + 1;
+    limits.maxMilliseconds = 600000;
+    const tess::DecodeResult r = tess::ImageCodec::decode(bytes, limits);
+    const double n = r.texture ? static_cast<double>(r.texture->pixelCount()) * 4 : 0;
+    const bool sent = write(channel[1], &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  double n = 0;
+  if (child > 0 && read(channel[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) it->second = n;
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
   return it->second;
 }
 
