@@ -658,8 +658,9 @@ TEST(ServicesImageCodec, AHeicThatKillsItsDecoderIsRefusedAndTheGameGoesOn) {
 // answers is killed at the time limit.
 TEST(ServicesImageCodec, TheDecodersAnswerIsCheckedBeforeItIsUsed) {
   if (!reads("HEIC")) GTEST_SKIP() << "this build reads no HEIC";
+  // In the build folder: a temporary folder may not let programs run.
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tessarine-decoders-" + std::to_string(::getpid()));
+      std::filesystem::path(TESSARINE_BINARY_DIR) / ("test-decoders-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   struct Case {
     const char* name;
