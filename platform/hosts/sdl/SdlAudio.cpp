@@ -18,6 +18,7 @@ struct ChunkHolder {
   Mix_Chunk* chunk = nullptr;
   Mix_Music* music = nullptr;
   bool failed = false;
+  bool triedStream = false;
   ~ChunkHolder() {
     if (music) Mix_FreeMusic(music);  // halts it first if it is the one playing
     if (chunk) Mix_FreeChunk(chunk);
@@ -29,13 +30,6 @@ ChunkHolder* holderOf(AudioClip& clip) {
   return static_cast<ChunkHolder*>(clip.hostData.get());
 }
 
-long long fileBytes(const std::string& path) {
-  SDL_RWops* f = path.empty() ? nullptr : SDL_RWFromFile(path.c_str(), "rb");
-  if (!f) return -1;
-  const Sint64 n = SDL_RWsize(f);
-  SDL_RWclose(f);
-  return n;
-}
 }  // namespace
 
 SdlAudio::SdlAudio(Log& log) : log_(log) {
@@ -91,13 +85,20 @@ void* SdlAudio::musicOf(const AudioClipPtr& clip) {
   if (!clip || !open_) return nullptr;
   ChunkHolder* holder = holderOf(*clip);
   if (holder->music) return holder->music;
-  // A clip already decoded plays from its samples; only a long one not yet decoded is streamed.
-  if (holder->chunk || holder->failed || fileBytes(clip->path) <= kStreamFileBytes) return nullptr;
-  holder->music = Mix_LoadMUS(clip->path.c_str());
-  if (!holder->music) return nullptr;  // decoded whole instead, which reports what is wrong with it
-  const double seconds = Mix_MusicDuration(holder->music);
-  if (seconds > 0) clip->length = static_cast<float>(seconds);
-  return holder->music;
+  // A clip already decoded plays from its samples; a clip is opened as a stream once, and kept as one
+  // only when it is long (the music, whatever its file's format and compression).
+  if (holder->chunk || holder->failed || holder->triedStream || clip->path.empty()) return nullptr;
+  holder->triedStream = true;
+  Mix_Music* music = Mix_LoadMUS(clip->path.c_str());
+  if (!music) return nullptr;  // decoded whole instead, which reports what is wrong with it
+  const double seconds = Mix_MusicDuration(music);
+  if (seconds < kStreamSeconds) {
+    Mix_FreeMusic(music);
+    return nullptr;
+  }
+  holder->music = music;
+  clip->length = static_cast<float>(seconds);
+  return music;
 }
 
 bool SdlAudio::startStream(Voice& v, void* music, bool loop, float volume) {

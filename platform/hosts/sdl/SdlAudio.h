@@ -42,8 +42,9 @@ class SdlAudio : public AudioOutput {
   /// Whether the main voice of `source` is streamed from its file.
   bool streaming(const AudioSource& source) const;
 
-  /// Files larger than this are streamed when played as a main voice: the music, not the effects.
-  static constexpr long long kStreamFileBytes = 192 * 1024;
+  /// Clips at least this long (seconds) are streamed when played as a main voice: the music, not the
+  /// effects.
+  static constexpr double kStreamSeconds = 8;
 
  private:
   struct Voice {
