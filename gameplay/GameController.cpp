@@ -2,6 +2,7 @@
 
 #include "core/MathUtil.h"
 #include "gameplay/CameraController.h"
+#include "gameplay/TableContrast.h"
 #include "platform/AudioSource.h"
 #include "platform/AudioSwitch.h"
 #include "platform/Camera.h"
@@ -52,6 +53,7 @@ TESS_COMPONENT(GameController) {
   t.field("fitToScreen", &GameController::fitToScreen);
   t.field("winTimeUI", &GameController::winTimeUI);
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
+  t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
   t.operation("Restart", &GameController::Restart);
@@ -135,6 +137,7 @@ void GameController::onLive() {
     startAfreshIfFinished(hadSave);
   }
   if (fitToScreen) fitView(true);
+  chooseTable();
 
   LoadAudioActivity();
   PlayMusic(musicMain, true);
@@ -264,6 +267,17 @@ float GameController::GetRotationDirection() const {
   const Vec2 now = t1.position - t0.position;
   const Vec2 before = (t1.position - t1.deltaPosition) - (t0.position - t0.deltaPosition);
   return signedAngle(before, now);
+}
+
+void GameController::chooseTable() {
+  Camera* camera = gameCamera.get();
+  if (!lightenTableForDarkPieces || !camera || !puzzle || TableColour::chosen(engine().prefs())) return;
+  if (!sceneTableTaken) {
+    sceneTable = camera->backgroundColor;
+    sceneTableTaken = true;
+  }
+  const bool dark = TableContrast::ShareHardToSee(*puzzle, sceneTable) >= TableContrast::kLightenShare;
+  camera->backgroundColor = dark ? TableContrast::Lightened(sceneTable) : sceneTable;
 }
 
 void GameController::finish() {

@@ -58,6 +58,9 @@ class GameController : public Component {
   /// The part of the win panel that covers the table: at the win the camera frames the finished picture
   /// in the room beside it, so that the whole picture shows. Unset: the picture is framed on the screen.
   Ref<UIRect> winPanelBoxUI;
+  /// Unless the player chose a table colour, a puzzle whose pieces would vanish on the scene's table (a
+  /// picture mostly as dark as the table) is laid on a lighter one.
+  bool lightenTableForDarkPieces = false;
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -146,6 +149,8 @@ class GameController : public Component {
   /// Frames the finished picture beside the win panel.
   void framePicture();
   void finish();
+  /// The table under the active puzzle: the scene's, or a lighter one for pieces that would vanish on it.
+  void chooseTable();
 
   Ref<CameraController> cameraScript;
   float timerTime = 20;  ///< seconds; nothing counts it down yet
@@ -153,7 +158,9 @@ class GameController : public Component {
   std::int32_t remainingHints = 0;
   float playTime = 0;
   int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
-  bool touchBeganOnUI = false;            ///< the touch held now went down on the UI
+  Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
+  bool sceneTableTaken = false;
+  bool touchBeganOnUI = false;  ///< the touch held now went down on the UI
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

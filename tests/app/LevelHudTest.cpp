@@ -3,6 +3,8 @@
 // panel leaves the finished picture in view.
 
 #include "GameKit.h"
+#include "gameplay/TableContrast.h"
+#include "platform/TableColour.h"
 
 #include <algorithm>
 #include <string>
@@ -100,6 +102,34 @@ TEST_P(LevelOn, TheScatteredPiecesOfASmallLevelLieApartAlsoWhenTheFinishedLevelI
       host.step(2);
     }
   }
+}
+
+// Level 3's picture is mostly near black: its pieces would vanish on the dark table, so they lie on a
+// lighter one where they stand out; a level of a bright picture keeps its table, and so does a table the
+// player chose.
+class LevelTable : public GameKit {};
+
+TEST_F(LevelTable, PiecesOfADarkPictureLieOnALighterTableUnlessThePlayerChoseOne) {
+  engine().prefs().setInt("TutorialSeen", 1);
+  const Rgba sceneTable{0.16f, 0.19f, 0.24f, 1};
+  auto tableOf = [&](const char* level) {
+    EXPECT_TRUE(engine().loadSceneNow(level)) << errors();
+    host.step(2);
+    return scene().mainCamera()->backgroundColor;
+  };
+  const Rgba dark = tableOf("scenes/levels/Level003");
+  ASSERT_NE(puzzle(), nullptr);
+  EXPECT_GE(TableContrast::ShareHardToSee(*puzzle(), sceneTable), TableContrast::kLightenShare)
+      << "on the scene's table most pieces melt in";
+  EXPECT_GT(TableContrast::Luminance(dark), TableContrast::Luminance(sceneTable) + 0.15f);
+  EXPECT_LT(TableContrast::ShareHardToSee(*puzzle(), dark), 0.15f) << "on the lighter one they stand out";
+
+  const Rgba bright = tableOf("scenes/levels/Level001");
+  EXPECT_TRUE(bright == sceneTable) << "a bright picture keeps the scene's table";
+
+  TableColour::next(engine().prefs());  // the player chose a table in the menu
+  const Rgba chosen = tableOf("scenes/levels/Level003");
+  EXPECT_TRUE(chosen == TableColour::colourOf(*TableColour::chosen(engine().prefs())));
 }
 
 }  // namespace
