@@ -1,7 +1,8 @@
-// The shipped game's screens in the desktop host's offscreen mode, at a phone's portrait size: the
-// splash, the menu, the level select, the first level with its dialog, its win panel, the next level,
-// and the level select again with the level after it still locked. Each screen's picture is written to
-// the test output folder (shots/ beside the test program) and checked where it matters.
+// The shipped game's screens in the desktop host's offscreen mode, on a phone upright and turned and on a
+// desktop window: the splash, the menu, the level select, the first level with its dialog, its win panel,
+// the next level, paused, started over, and the level select again with the level after it still locked,
+// then the chooser. Each screen's picture is written to the test output folder (shots/<size>/ beside the
+// test program) and checked where it matters.
 
 #include "OffscreenKit.h"
 
@@ -21,7 +22,9 @@ using namespace testkit;
 
 class Flow {
  public:
-  Flow() {
+  Flow(int width, int height)
+      : o(width, height),
+        shots(std::filesystem::path(TESSARINE_SHOTS_DIR) / (std::to_string(width) + "x" + std::to_string(height))) {
     GameController::ResetSharedPointerPosition();
     std::filesystem::create_directories(shots);
     opened = app::GameData::open(o.engine(), TESSARINE_DATA_DIR) &&
@@ -92,26 +95,45 @@ class Flow {
     return puzzle() && puzzle()->movedPieces.empty();
   }
 
-  Offscreen o{360, 640};
-  std::filesystem::path shots = TESSARINE_SHOTS_DIR;
+  Offscreen o;
+  std::filesystem::path shots;
   bool opened = false;
 };
 
 int brightness(Rgba8 c) { return c.r + c.g + c.b; }
 
-TEST(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondOnAPhoneScreen) {
-  Flow f;
+struct Screen {
+  int width, height;
+};
+
+class SdlFlow : public ::testing::TestWithParam<Screen> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SdlFlow, ::testing::Values(Screen{360, 640}, Screen{640, 360}, Screen{1280, 720}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
+TEST_P(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondAndTheChooser) {
+  Flow f(GetParam().width, GetParam().height);
   ASSERT_TRUE(f.opened);
+  const Vec2 middle{static_cast<float>(GetParam().width) / 2, static_cast<float>(GetParam().height) / 2};
   f.o.step(100);  // the splash picture is up
   const TexturePtr splash = f.shot("1-splash");
   ASSERT_NE(splash, nullptr);
-  EXPECT_GT(brightness(f.pixelAt(splash, {180, 320})), 60) << "the splash picture shows";
+  EXPECT_GT(brightness(f.pixelAt(splash, middle)), 60) << "the splash picture shows";
 
   ASSERT_TRUE(f.waitFor("scenes/Menu", 400));
   f.o.step(2);
   const TexturePtr menu = f.shot("2-menu");
   EXPECT_TRUE(near(f.pixelAt(menu, f.centre("Play Button") + Vec2{-90, 0}), {46, 139, 87, 255}, 12))
       << "the Play button, green";
+  for (const char* name : {"Menu Box", "Game Title", "Play Button", "Make Your Own Button", "Music Toggle",
+                           "Sound Label", "Table Button"}) {
+    const RectF r = f.o.scene().find(name)->getComponent<UIRect>()->screenRect();
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= static_cast<float>(GetParam().width) &&
+                r.y + r.height <= static_cast<float>(GetParam().height))
+        << name << " lies off the screen";
+  }
 
   f.tap("Play Button");
   ASSERT_TRUE(f.waitFor("scenes/SelectLevel", 5));
@@ -146,6 +168,13 @@ TEST(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondOnAPhone
   f.tap("Pause Button");
   f.o.step(2);
   f.shot("8-level-2-paused");
+  // Start over leaves the game running, without the pause panel.
+  f.tap("Start Over Button");
+  f.play("0 wait still\n");
+  f.shot("8b-level-2-started-over");
+  EXPECT_FALSE(f.o.scene().find("Pause Panel")->activeInHierarchy());
+  EXPECT_EQ(f.o.engine().time().timeScale(), 1);
+  f.tap("Pause Button");
   f.tap("Pause Levels Button");
   ASSERT_TRUE(f.waitFor("scenes/SelectLevel", 5));
   f.o.step(2);
@@ -154,6 +183,22 @@ TEST(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondOnAPhone
   const Rgba8 three = f.pixelAt(again, f.centre("Button3") + corner);
   EXPECT_TRUE(near(two, {184, 103, 46, 255}, 12)) << "level 2 is open now";
   EXPECT_LT(brightness(three), brightness(two) - 60) << "level 3 is still locked";
+  f.tap("Button3");
+  f.o.step(2);
+  f.shot("10-level-3-locked");
+  EXPECT_TRUE(f.o.scene().find("Locked Notice")->activeInHierarchy());
+
+  // Back to the menu with the device's Back button, then the chooser and a puzzle of its own.
+  f.play("0 key escape\n1 wait scene scenes/Menu\n2 move 0 0 0\n");
+  f.tap("Make Your Own Button");
+  ASSERT_TRUE(f.waitFor("scenes/MakeYourOwn", 5));
+  f.o.step(2);
+  f.shot("11-chooser");
+  f.tap("Generate Button");
+  f.play("0 wait puzzle\n0 wait still\n");
+  f.shot("12-make-your-own");
+  ASSERT_NE(f.puzzle(), nullptr);
+  EXPECT_FALSE(f.puzzle()->movedPieces.empty()) << "scattered";
 }
 
 }  // namespace
