@@ -67,9 +67,13 @@ std::string PicturePicker::toAddress(const std::string& s) {
   return RequestOutcome::fileAddress(ec ? s : abs.string());
 }
 
-std::string PicturePicker::shownAddress(const std::string& address) {
+std::string PicturePicker::shownName(const std::string& address) {
+  // A file on the device is known to the player by its name, as it is named (its escapes undone); a web
+  // address says where it comes from.
   const std::optional<std::string> local = RequestOutcome::localPath(address);
-  return local ? "file://" + *local : address;
+  if (!local) return address;
+  const std::size_t slash = local->find_last_of('/');
+  return slash != std::string::npos && slash + 1 < local->size() ? local->substr(slash + 1) : *local;
 }
 
 std::string PicturePicker::failureLine(const std::string& address, const std::string& reason) {
@@ -133,7 +137,7 @@ void PicturePicker::refresh() {
     if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
   if (!sourceLabel) return;
   if (!external_.empty())
-    sourceLabel->text = shownAddress(external_);
+    sourceLabel->text = shownName(external_);
   else if (chosen_ >= 0 && chosen_ < static_cast<int>(titles.size()))
     sourceLabel->text = titles[static_cast<std::size_t>(chosen_)];
   else

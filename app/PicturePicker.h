@@ -90,8 +90,9 @@ class PicturePicker : public Component {
   /// An address the platform's picture request understands: kept when it has a scheme, else a file://
   /// address of the absolute path, escaped where the path holds what an address would read otherwise.
   static std::string toAddress(const std::string& pathOrAddress);
-  /// The address as the chooser shows it: a local file's with its escapes undone.
-  static std::string shownAddress(const std::string& address);
+  /// How the chooser's line names a picture from outside: a local file by its file name (its escapes
+  /// undone), a web address whole.
+  static std::string shownName(const std::string& address);
   /// Why `address` could not be read, short enough for the chooser's one line: the picture named by its
   /// file name, once.
   static std::string failureLine(const std::string& address, const std::string& reason);

@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
   web.onPhotoPicked = [choose](const std::string& path) { choose("file://" + path); };
   // A page has no file drop or paste on a phone: while the chooser is open, the page's photo button
   // takes the place of its hint about them.
+  web.photoInUse = [&engine]() {
+    auto* picker = engine.scene().findComponent<tess::app::PicturePicker>();
+    return picker && picker->external().rfind("file:///photos/", 0) == 0;
+  };
   web.photoButtonPlace = [&engine]() -> std::optional<tess::RectF> {
     auto* picker = engine.scene().findComponent<tess::app::PicturePicker>();
     tess::SceneNode* hint = engine.scene().find("Source Hint");

@@ -1,6 +1,8 @@
 // Draws the game's icon, one jigsaw piece with two knobs and two holes over a dusk sky, at the sizes that
-// desktop menus ask for, and writes them as PNG files.
-// Usage: make_icons <output folder>   (writes tessarine-<size>.png for 16, 32, 48, 64, 128 and 256)
+// desktop menus and a phone's home screen ask for, and writes them as PNG files.
+// Usage: make_icons <output folder>   (writes tessarine-<size>.png for 16, 32, 48, 64, 128, 192, 256 and
+// 512, and tessarine-maskable-512.png: the piece inside the middle of a full square of the table's colour,
+// which a phone may cut to a circle or a rounded square)
 
 #include "platform/TextureImage.h"
 #include "tools/PaintKit.h"
@@ -49,7 +51,13 @@ Rgba face(double x, double y) {
   return sun < 0.09 ? Rgba{1.0f, 0.95f, 0.78f, 1} : sky;
 }
 
-bool draw(const std::filesystem::path& file, int size) {
+constexpr double kMaskableScale = 0.66;  // the piece's farthest points stay inside the kept circle
+constexpr Rgba kTable{0.114f, 0.133f, 0.188f, 1};
+
+// `maskable`: the piece shrunk into the circle that a phone's mask always keeps (four fifths of the side
+// across), over the table's colour up to the edges.
+
+bool draw(const std::filesystem::path& file, int size, bool maskable = false) {
   auto t = tess::TextureImage::create(size, size);
   if (!t) return false;
   constexpr int kSub = 4;  // samples per pixel side, for smooth edges at the small sizes
@@ -59,8 +67,15 @@ bool draw(const std::filesystem::path& file, int size) {
       Rgba sum{0, 0, 0, 0};
       for (int sy = 0; sy < kSub; ++sy)
         for (int sx = 0; sx < kSub; ++sx) {
-          const double x = (px + (sx + 0.5) / kSub) / size, y = (py + (sy + 0.5) / kSub) / size;
-          if (!inPiece(x, y, 0)) continue;
+          double x = (px + (sx + 0.5) / kSub) / size, y = (py + (sy + 0.5) / kSub) / size;
+          if (maskable) {
+            x = (x - 0.5) / kMaskableScale + 0.5;
+            y = (y - 0.5) / kMaskableScale + 0.5;
+          }
+          if (!inPiece(x, y, 0)) {
+            if (maskable) sum = {sum.r + kTable.r, sum.g + kTable.g, sum.b + kTable.b, sum.a + 1};
+            continue;
+          }
           const Rgba c = inPiece(x, y, -outline) ? face(x, y) : Rgba{0.16f, 0.12f, 0.22f, 1};
           sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + 1};
         }
@@ -83,10 +98,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  for (int size : {16, 32, 48, 64, 128, 256})
-    if (!draw(dir / ("tessarine-" + std::to_string(size) + ".png"), size)) {
-      std::fprintf(stderr, "make_icons: cannot write into %s\n", dir.string().c_str());
-      return 1;
-    }
+  bool ok = true;
+  for (int size : {16, 32, 48, 64, 128, 192, 256, 512})
+    ok = ok && draw(dir / ("tessarine-" + std::to_string(size) + ".png"), size);
+  ok = ok && draw(dir / "tessarine-maskable-512.png", 512, true);
+  if (!ok) {
+    std::fprintf(stderr, "make_icons: cannot write into %s\n", dir.string().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -73,6 +73,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
            ",\"center\":" + point(rc.x + rc.width / 2, rc.y + rc.height / 2) + "}";
     first = false;
   });
+  // The texts on the screen (where a page element might cover one), with the size of their boxes.
+  out += "],\"texts\":[";
+  first = true;
+  scene.forEachNode([&](tess::SceneNode& n) {
+    auto* t = n.getComponent<tess::UIText>();
+    auto* r = n.getComponent<tess::UIRect>();
+    if (!t || !r || !t->isLive() || t->text.empty()) return;
+    const tess::RectF rc = r->screenRect();
+    out += std::string(first ? "" : ",") + "{\"name\":" + quoted(n.name()) + ",\"text\":" + ::quoted(t->text) +
+           ",\"center\":" + point(rc.x + rc.width / 2, rc.y + rc.height / 2) + ",\"half\":[" + num(rc.width / 2 / k) +
+           "," + num(rc.height / 2 / k) + "]}";
+    first = false;
+  });
   const tess::Input& input = engine->input();
   out += std::string("],\"input\":{\"touches\":") + std::to_string(input.touchCount()) +
          ",\"held\":" + (input.mouseHeld() ? "true" : "false") +

@@ -283,7 +283,7 @@ TEST_F(MakeYourOwn, PicturesWhoseNamesHoldPercentSignsOpenAsNamed) {
     const TexturePtr picture = picker()->front->puzzleGenerator->GetSourceImage();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width(), c.width) << c.name;
-    EXPECT_EQ(picker()->sourceLabel->text, "file://" + (folder / c.name).string()) << "shown as it is named";
+    EXPECT_EQ(picker()->sourceLabel->text, c.name) << "shown as it is named";
   }
   const std::string missing = app::PicturePicker::toAddress((folder / "100% gone.png").string());
   EXPECT_EQ(

@@ -10,6 +10,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../platform/hosts/web/page/serve.mjs';
+import { expect, steps } from './checks.mjs';
 import { carryHome, Finger, heldPiece, launchOptions, nextFrames, openGame, probe, settle, tap, waitFor } from './touch.mjs';
 
 const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
@@ -25,29 +26,8 @@ const layouts = [
   { name: 'landscape', viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 },
 ];
 
-let failures = 0, passes = 0;
 // A failed step skips the steps of its page that build on it, so that one fault is reported once.
-async function check(name, body, { needs = true } = {}) {
-  if (!needs) {
-    failures++;
-    console.log(`SKIP ${name}: an earlier step failed`);
-    return false;
-  }
-  const started = Date.now();
-  try {
-    await body();
-    passes++;
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-    return true;
-  } catch (e) {
-    failures++;
-    console.log(`FAIL ${name}: ${e && e.stack ? e.stack : e}`);
-    return false;
-  }
-}
-function expect(condition, what) {
-  if (!condition) throw new Error(what);
-}
+const { check, summary } = steps();
 
 const server = await serve(webFolder, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -300,5 +280,6 @@ function emptySpots(s) {
 
 await browser.close();
 server.close();
+const { passes, failures } = summary();
 console.log(`${passes} passed, ${failures} failed; screenshots in ${out}`);
 process.exit(failures ? 1 : 0);

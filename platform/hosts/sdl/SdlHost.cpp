@@ -387,13 +387,12 @@ void SdlHost::drawIfChanged() {
 
 bool SdlHost::frame() {
   if (!ok() || !running_) return false;
-  // An undrawn frame presents nothing, so nothing paces the loop: a window waits for input instead, a
-  // little while when something may still move by itself (a glide, a download) and longer otherwise (the
-  // game's clocks still tick a few times a second).
-  if (!drewLastFrame_ && !options_.offscreen) {
-    const bool busy = engine_.taskCount() > 0 || engine_.pendingCallCount() > 0 || pointers_.fingerCount() > 0;
-    SDL_WaitEventTimeout(nullptr, busy ? 16 : 100);
-  }
+    // An undrawn frame presents nothing, so nothing paces the loop: a window waits for input instead. A
+    // page cannot wait inside a frame (the browser's SDL would spin on the clock): its loop rests between
+    // frames instead.
+#ifndef __EMSCRIPTEN__
+  if (const int rest = restMs(); rest > 0) SDL_WaitEventTimeout(nullptr, rest);
+#endif
   if (options_.offscreen) awaitRequests();
   pollEvents();
   if (!running_) return false;
@@ -442,6 +441,12 @@ bool SdlHost::frame() {
   ++frameIndex_;
   if (engine_.quitRequested() || (frameLimit_ > 0 && frameIndex_ >= frameLimit_)) running_ = false;
   return running_;
+}
+
+int SdlHost::restMs() const {
+  if (drewLastFrame_ || options_.offscreen) return 0;
+  const bool busy = engine_.taskCount() > 0 || engine_.pendingCallCount() > 0 || pointers_.fingerCount() > 0;
+  return busy ? 16 : 100;
 }
 
 #ifdef __EMSCRIPTEN__

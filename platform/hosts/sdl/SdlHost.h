@@ -86,6 +86,11 @@ class SdlHost {
   std::function<void(const std::string&)> onFileDropped;
   std::function<void(const std::string&)> onTextPasted;
 
+  /// Milliseconds the loop may rest before the next frame: 0 after a drawn frame (the display paces
+  /// the loop), a little while when something may still move by itself (a glide, a download, a finger
+  /// down), longer otherwise (the game's clocks still tick a few times a second). Input ends a rest.
+  int restMs() const;
+
   int framesRun() const { return frameIndex_; }
   /// Frames actually drawn (the others looked like the frame before).
   int framesDrawn() const { return framesDrawn_; }

@@ -12,9 +12,10 @@ namespace {
 
 WebHost* g_current = nullptr;
 
-// The page's photo button centred on (x, y), shares of the canvas from its top left; negative: hidden.
-EM_JS(void, placePhotoOnPage, (double x, double y), {
-  if (Module.tessPlacePhoto) Module.tessPlacePhoto(x, y);
+// The page's photo button centred on (x, y), shares of the canvas from its top left (negative: hidden),
+// `height` high (a share of the canvas's height); `inUse`: the picked photo is the chooser's picture.
+EM_JS(void, placePhotoOnPage, (double x, double y, double height, int inUse), {
+  if (Module.tessPlacePhoto) Module.tessPlacePhoto(x, y, height, inUse != 0);
 });
 
 void pageFrame(void* host) {
@@ -54,27 +55,49 @@ bool WebHost::frame() {
   const bool going = host_.frame();
   storeDataFolderIfChanged();
   placePhotoButton();
+  if (going) pace();
   return going;
+}
+
+void WebHost::pace() {
+  const int rest = host_.restMs();
+  if (rest == restMs_) return;
+  restMs_ = rest;
+  if (rest > 0)
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, rest);
+  else
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
+void WebHost::wake() {
+  if (restMs_ == 0) return;
+  // The timer already set would run the frame late: the loop starts over at the next display frame.
+  restMs_ = 0;
+  emscripten_pause_main_loop();
+  emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+  emscripten_resume_main_loop();
 }
 
 void WebHost::placePhotoButton() {
   std::optional<RectF> place;
   if (photoButtonPlace) place = photoButtonPlace();
-  const bool same = photoPlaced_ && place.has_value() == photoPlace_.has_value() &&
+  const bool inUse = place && photoInUse && photoInUse();
+  const bool same = photoPlaced_ && inUse == photoInUse_ && place.has_value() == photoPlace_.has_value() &&
                     (!place || (place->x == photoPlace_->x && place->y == photoPlace_->y &&
                                 place->width == photoPlace_->width && place->height == photoPlace_->height));
   if (same) return;
   photoPlaced_ = true;
   photoPlace_ = place;
+  photoInUse_ = inUse;
   const Screen& screen = host_.engine().screen();
   if (!place || screen.width <= 0 || screen.height <= 0) {
-    placePhotoOnPage(-1, -1);
+    placePhotoOnPage(-1, -1, 0, 0);
     return;
   }
   // The page places it in its own pixels: the centre as a share of the canvas, from the top left.
   const double x = (static_cast<double>(place->x) + static_cast<double>(place->width) / 2) / screen.width;
   const double y = 1 - (static_cast<double>(place->y) + static_cast<double>(place->height) / 2) / screen.height;
-  placePhotoOnPage(x, y);
+  placePhotoOnPage(x, y, static_cast<double>(place->height) / screen.height, inUse ? 1 : 0);
 }
 
 void WebHost::pageHidden() {
@@ -117,6 +140,10 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void tess_page_hidden() {
   if (auto* host = tess::web::WebHost::current()) host->pageHidden();
+}
+
+EMSCRIPTEN_KEEPALIVE void tess_page_wake() {
+  if (auto* host = tess::web::WebHost::current()) host->wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void tess_photo_picked(const char* path) {

@@ -18,6 +18,8 @@ namespace tess::web {
 ///   page gets no shutdown.
 /// - The UI is laid out in points: the browser's SDL gives the window in CSS pixels and the drawable in
 ///   device pixels, so the SDL host's UI scale is the device's pixel ratio.
+/// - An idle game costs next to nothing: a frame that drew nothing lets the page's loop rest (a timer
+///   instead of every display frame) until the game may change by itself or the page sees input.
 /// - The page tells the game when it is hidden and when the player picked a photo from the device.
 class WebHost {
  public:
@@ -32,6 +34,8 @@ class WebHost {
   /// One displayed frame of the SDL host, then the page's own steps. False once the game has ended.
   bool frame();
 
+  /// Input came (a touch, a key, a resize): a resting loop runs its next frame at the next display frame.
+  void wake();
   /// The page is hidden or going away: the game is told, the progress saved and written back.
   void pageHidden();
   /// A photo the player picked on the device, written by the page into the file system at `path`.
@@ -40,6 +44,8 @@ class WebHost {
   /// Where the page's "Pick a photo" button goes this frame, in the game's screen pixels (origin
   /// bottom-left; the button is centred on it), or nothing to hide it. Unset: the button is hidden.
   std::function<std::optional<RectF>()> photoButtonPlace;
+  /// The photo the player picked is the chooser's picture (the page then shows it small beside the button).
+  std::function<bool()> photoInUse;
 
   /// The host that runs the frame, while a page runs one (null before and after).
   static WebHost* current();
@@ -49,12 +55,15 @@ class WebHost {
   void storeDataFolderIfChanged();
   void storeDataFolder();
   void placePhotoButton();
+  void pace();
 
   sdl::SdlHost& host_;
   std::filesystem::path dataRoot_;
   std::int64_t prefsStamp_ = 0;
   std::optional<RectF> photoPlace_;
+  bool photoInUse_ = false;
   bool photoPlaced_ = false;  // the page has been told where the button is (or that it is hidden)
+  int restMs_ = 0;            // how long the page's loop rests between frames (0: every display frame)
 };
 
 }  // namespace tess::web

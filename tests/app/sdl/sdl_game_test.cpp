@@ -341,6 +341,8 @@ TEST(SdlGame, APictureFileDroppedOnTheWindowIsCutAfterItIsFetched) {
   SDL_PushEvent(&e);
   run.o.step();
   EXPECT_EQ(picker->external(), "file://" + file);
+  ASSERT_TRUE(picker->sourceLabel);
+  EXPECT_EQ(picker->sourceLabel->text, "mosaic.png") << "the chooser names the file, not its whole path";
   run.generate();
   PuzzleController* puzzle = nullptr;
   for (int i = 0; i < 120 && !(puzzle = run.puzzle()); ++i) run.o.step();

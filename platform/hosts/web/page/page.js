@@ -23,6 +23,8 @@ var Module = (function () {
   var progress = document.getElementById('progress');
   var loading = document.getElementById('loading');
   var photo = document.getElementById('photo');
+  var photoRow = document.getElementById('photo-row');
+  var photoThumb = document.getElementById('photo-thumb');
   var photoFile = document.getElementById('photo-file');
   var started = performance.now();
 
@@ -69,15 +71,12 @@ var Module = (function () {
         m.removeRunDependency('data-folder');
       });
     }],
-    postRun: [function () {
-      loading.style.display = 'none';
-      // Frames drawn and the time of the first one, for the browser tests and the frame-time script.
-      (function count() {
-        m.tessFrames++;
-        if (m.tessFrames === 1) m.tessFirstFrameMs = performance.now() - started;
-        requestAnimationFrame(count);
-      })();
-    }],
+    postRun: [function () { loading.style.display = 'none'; }],
+    // The game's frames and the time of the first one, for the browser tests and the frame-time script.
+    postMainLoop: function () {
+      m.tessFrames++;
+      if (m.tessFrames === 1) m.tessFirstFrameMs = performance.now() - started;
+    },
     onAbort: function (what) { status.textContent = 'The game stopped: ' + what; loading.style.display = 'block'; }
   };
 
@@ -86,18 +85,31 @@ var Module = (function () {
   document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
   window.addEventListener('pagehide', hidden);
 
+  // The game's loop rests while nothing changes; input gets it going again at once.
+  function wake() { if (m._tess_page_wake) m._tess_page_wake(); }
+  ['touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown', 'mousemove', 'mouseup', 'wheel',
+   'keydown', 'keyup', 'resize', 'focus'].forEach(function (type) {
+    window.addEventListener(type, wake, { capture: true, passive: true });
+  });
+
   // No pinch-zoom, double-tap zoom or scrolling by the browser: the game's own gestures use them.
   document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
   document.addEventListener('touchmove', function (e) { if (e.target === canvas) e.preventDefault(); }, { passive: false });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   // The game shows the photo button where the chooser wants it, centred on a point given as shares of
-  // the canvas from its top left (a negative one hides it).
-  m.tessPlacePhoto = function (x, y) {
-    if (x < 0 || y < 0) { photo.classList.remove('shown'); return; }
-    photo.style.left = (x * canvas.clientWidth) + 'px';
-    photo.style.top = (y * canvas.clientHeight) + 'px';
-    photo.classList.add('shown');
+  // the canvas from its top left (a negative one hides it), as high as the line it stands in (a share of
+  // the canvas's height) so that it stays off the lines around; beside it the picked photo, small, while
+  // it is the chooser's picture.
+  m.tessPlacePhoto = function (x, y, height, inUse) {
+    if (x < 0 || y < 0) { photoRow.classList.remove('shown'); return; }
+    var h = Math.max(16, Math.floor(height * canvas.clientHeight));
+    photoRow.style.left = (x * canvas.clientWidth) + 'px';
+    photoRow.style.top = (y * canvas.clientHeight) + 'px';
+    photoRow.style.height = h + 'px';
+    photo.style.fontSize = Math.min(15, Math.round(h * 0.7)) + 'px';
+    photoThumb.style.display = inUse && photoThumb.src ? 'block' : 'none';
+    photoRow.classList.add('shown');
   };
 
   // A photo from the device becomes the chooser's picture.
@@ -105,6 +117,8 @@ var Module = (function () {
   photoFile.addEventListener('change', function () {
     var file = photoFile.files && photoFile.files[0];
     if (!file) return;
+    if (photoThumb.src) URL.revokeObjectURL(photoThumb.src);
+    photoThumb.src = URL.createObjectURL(file);
     file.arrayBuffer().then(function (buffer) {
       var name = '/photos/' + file.name.replace(/[^A-Za-z0-9._-]/g, '_');
       try { FS.mkdir('/photos'); } catch (e) { /* there already */ }

@@ -1,0 +1,37 @@
+// The browser tests' steps: each named step passes or fails on its own, and a step that builds on a
+// failed one is skipped, so that one fault is reported once.
+export function steps() {
+  let failures = 0, passes = 0;
+  async function check(name, body, { needs = true } = {}) {
+    if (!needs) {
+      failures++;
+      console.log(`SKIP ${name}: an earlier step failed`);
+      return false;
+    }
+    const started = Date.now();
+    try {
+      await body();
+      passes++;
+      console.log(`ok   ${name} (${Date.now() - started} ms)`);
+      return true;
+    } catch (e) {
+      failures++;
+      console.log(`FAIL ${name}: ${e && e.stack ? e.stack : e}`);
+      return false;
+    }
+  }
+  const summary = () => ({ passes, failures });
+  return { check, summary };
+}
+
+export function expect(condition, what) {
+  if (!condition) throw new Error(what);
+}
+
+// The processor time of every process of the browser (its own, the page's, the GPU's), in seconds.
+export async function browserCpu(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  await cdp.detach();
+  return processInfo.reduce((sum, p) => sum + p.cpuTime, 0);
+}
