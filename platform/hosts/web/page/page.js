@@ -81,12 +81,13 @@ var Module = (function () {
   };
 
   // A page gets no shutdown: the progress is saved and stored whenever it is hidden.
-  function hidden() { if (m._tess_page_hidden) m._tess_page_hidden(); }
+  // (Only once the game runs: a page may be hidden, or touched, while it still loads.)
+  function hidden() { if (m.calledRun) m._tess_page_hidden(); }
   document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
   window.addEventListener('pagehide', hidden);
 
   // The game's loop rests while nothing changes; input gets it going again at once.
-  function wake() { if (m._tess_page_wake) m._tess_page_wake(); }
+  function wake() { if (m.calledRun) m._tess_page_wake(); }
   ['touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown', 'mousemove', 'mouseup', 'wheel',
    'keydown', 'keyup', 'resize', 'focus'].forEach(function (type) {
     window.addEventListener(type, wake, { capture: true, passive: true });
