@@ -16,6 +16,7 @@
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
 #include "puzzle/PuzzleController.h"
+#include "puzzle/PuzzlePieceGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,8 +206,13 @@ void GameController::onFrame() {
     if (timerCounterUI) timerCounterUI->text = FormatPlayTime(playTime);
     const Vec3 pointer = GetPointerPosition(gameCamera.get());
 
+    // A button under the finger keeps a drag from starting, but a piece in hand stays there over one (a
+    // piece dragged up to the buttons is not dropped under them, and the camera does not take over).
     bool drag = false;
-    if (!e.input().isPointerOverUI() && e.input().mouseHeld())
+    PuzzlePiece* held = puzzle->GetCurrentPiece();
+    if (held && e.input().mouseHeld())
+      drag = true;
+    else if (!e.input().isPointerOverUI() && e.input().mouseHeld())
       drag = cameraScript ? !cameraScript->IsCameraMoved() : true;
 
     // The puzzle turns a held piece by the twist times the frame time: the twist of this frame is made a
@@ -225,6 +231,7 @@ void GameController::onFrame() {
         break;
       case PuzzleState::DropPiece:
         PlaySound(soundDrop);
+        if (held) keepOnTable(*held);
         break;
       case PuzzleState::PuzzleAssembled:
         finish();
@@ -477,6 +484,7 @@ void GameController::fitView(bool atGlideTargets) {
   const float reach = std::max(p.maxPieceSize.x, p.maxPieceSize.y);
   view.extents = view.extents + Vec3{reach, reach, 0};
   CameraController::FitCamera(*camera, view, e.screen());
+  table = view;
   if (cameraScript) {
     cameraScript->TakeStartPlacement();
     const float fitted = camera->orthographicSize;
@@ -492,6 +500,29 @@ void GameController::fitView(bool atGlideTargets) {
     const float deepest = std::clamp(std::min(fingertip, 0.4f * fitted), std::min(halfScreen, fitted), fitted);
     cameraScript->SetPuzzleRange(deepest, 1.25f * fitted, view);
   }
+}
+
+void GameController::keepOnTable(PuzzlePiece& dropped) {
+  if (!puzzle || !(table.extents.x > 0) || !dropped.transform) return;
+  SceneNode* obj = PuzzlePieceGroup::GetGroupObjectIfPossible(dropped.transform.get());
+  if (!obj) return;
+  Box3 b = dropped.worldBounds();
+  if (auto* group = obj->getComponent<PuzzlePieceGroup>())
+    for (PuzzlePiece* m : group->puzzlePieces) {
+      const Box3 mb = m->worldBounds();
+      b.encapsulate(mb.min());
+      b.encapsulate(mb.max());
+    }
+  // The smallest shift that puts the box inside the table (its middle on the table's, if it is larger).
+  auto shift = [](float lo, float hi, float tableLo, float tableHi) {
+    if (hi - lo > tableHi - tableLo) return 0.5f * (tableLo + tableHi) - 0.5f * (lo + hi);
+    if (lo < tableLo) return tableLo - lo;
+    if (hi > tableHi) return tableHi - hi;
+    return 0.0f;
+  };
+  const Vec3 lo = b.min(), hi = b.max(), tlo = table.min(), thi = table.max();
+  const Vec3 by{shift(lo.x, hi.x, tlo.x, thi.x), shift(lo.y, hi.y, tlo.y, thi.y), 0};
+  if (by.x != 0 || by.y != 0) obj->setPosition(obj->position() + by);
 }
 
 bool GameController::savedAsFinished() const {

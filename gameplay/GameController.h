@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Box3.h"
 #include "core/Rgba.h"
 #include "core/Vec3.h"
 #include "platform/AudioClip.h"
@@ -15,6 +16,7 @@ class AudioSource;
 class Camera;
 class CameraController;
 class PuzzleController;
+class PuzzlePiece;
 class Renderer;
 class SceneNode;
 class UIRect;
@@ -148,6 +150,9 @@ class GameController : public Component {
   void fitView(bool atGlideTargets);
   /// Frames the finished picture beside the win panel.
   void framePicture();
+  /// Brings a piece dropped off the table (or the group it belongs to) back inside, so that it shows
+  /// when the view is fitted.
+  void keepOnTable(PuzzlePiece& dropped);
   void finish();
   /// The table under the active puzzle: the scene's, or a lighter one for pieces that would vanish on it.
   void chooseTable();
@@ -161,6 +166,8 @@ class GameController : public Component {
   Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
   bool sceneTableTaken = false;
   bool touchBeganOnUI = false;  ///< the touch held now went down on the UI
+  /// What the fit framed: the frame, the scatter areas and the loose pieces (no size: not fitted yet).
+  Box3 table;
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

@@ -343,6 +343,50 @@ TEST_F(LevelTest, APieceUnderAUIElementIsNotPickedUp) {
   EXPECT_EQ(count(Kind::OneShot, "grab"), 1);
 }
 
+TEST_F(LevelTest, APieceIsNeverLostUnderTheButtonsNorOffTheTable) {
+  setup.cameraController = true;
+  setup.tweak = [](Scene& s, GameController&, PuzzleController&) {
+    // A row of buttons along the top of the screen.
+    SceneNode& band = s.createNode("Buttons");
+    UIRect& r = band.addComponent<UIRect>();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.offsetMin = {0, -100};
+    r.offsetMax = {0, 0};
+    band.addComponent<UIImage>().raycastTarget = true;
+  };
+  struct Case {
+    const char* name;
+    Vec2 to;  ///< screen pixels where the finger lets go
+  };
+  for (const Case c : {Case{"under the buttons", {640, 700}}, Case{"past the screen's corner", {-400, -300}}}) {
+    freshStart();
+    startLevel();
+    const Vec3 camAt = camera().node().position();
+    const float size = camera().orthographicSize;
+    const int id = puzzle().movedPieces.back();
+    const Vec2 from = toScreen(pieceCentre(id));
+    host.touchDown(0, from);
+    host.step();
+    for (int k = 1; k <= 8; ++k) {
+      host.touchMove(0, from + (c.to - from) * (static_cast<float>(k) / 8));
+      host.step();
+    }
+    host.step(3);
+    EXPECT_EQ(puzzle().GetCurrentPieceId(), id) << c.name << ": the finger keeps the piece over a button";
+    EXPECT_EQ(camera().node().position(), camAt) << c.name;
+    host.touchUp(0);
+    host.step(20);
+    EXPECT_EQ(camera().node().position(), camAt) << c.name << ": the view stays";
+    EXPECT_FLOAT_EQ(camera().orthographicSize, size) << c.name;
+    // Back on the table the view was fitted to: on the screen, below the buttons.
+    const Box3 b = puzzle().pieces[static_cast<std::size_t>(id)].worldBounds();
+    const Vec2 lo = toScreen(b.min()), hi = toScreen(b.max());
+    EXPECT_TRUE(lo.x >= 0 && lo.y >= 0 && hi.x <= 1280 && hi.y <= 620)
+        << c.name << ": the piece lies at " << lo.x << ", " << lo.y << " to " << hi.x << ", " << hi.y;
+  }
+}
+
 TEST_F(LevelTest, APanningFingerPicksNothingUpAndAHeldPieceStopsTheCamera) {
   setup.cameraController = true;
   startLevel();
