@@ -179,6 +179,9 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
       puzzle->NonrandomPuzzle();
     else
       scatterForScreen();
+  } else if (!invertRules) {
+    // The view frames the areas as a fresh start on this screen lays them out, not the scene's own.
+    arrangeScatterAreas();
   }
 
   puzzle->invertedRules = invertRules;
@@ -334,6 +337,12 @@ void GameController::UseHint() {
 }
 
 void GameController::scatterForScreen() {
+  arrangeScatterAreas();
+  puzzle->DecomposePuzzle(false, nullptr);
+  spreadScatter();
+}
+
+void GameController::arrangeScatterAreas() {
   PuzzleController& p = *puzzle;
   if (fitToScreen && !p.changeOnlyRotation) {
     // A portrait screen has no room beside the frame: areas that lie beside it go above and below, as
@@ -369,8 +378,6 @@ void GameController::scatterForScreen() {
       }
     }
   }
-  p.DecomposePuzzle(false, nullptr);
-  spreadScatter();
 }
 
 void GameController::spreadScatter() {
@@ -589,6 +596,7 @@ void GameController::ResetPuzzle() {
   playTime = 0;
   e.prefs().deleteKey(playTimeKey(key));
   scatterForScreen();
+  if (fitToScreen) fitView(true);  // a fresh start, seen whole as at the first one
   // The game runs again: the pause panel goes with the pause, or the player would play under it and the
   // next Resume would pause.
   e.time().setTimeScale(1);

@@ -144,6 +144,9 @@ class GameController : public Component {
   /// Starts the active puzzle over: its saved progress, hints and clock cleared, the pieces scattered.
   void startAfresh();
   void scatterForScreen();
+  /// Lays the scatter areas out for the screen's shape: above and below the frame on a portrait screen,
+  /// each as deep as its share of the pieces needs.
+  void arrangeScatterAreas();
   /// Spreads the freshly scattered pieces over their areas, so that few of them lie on each other.
   void spreadScatter();
   /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.

@@ -38,6 +38,8 @@ void PuzzleController::MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSp
     piece.Assemble();
     removeFromLists(_id);
   } else if (!isMoved(_id)) {
+    // Leaving its place (a scatter after a reset, a restored loose position): it looks loose again.
+    piece.ShowLoose();
     addMoved(_id);
   }
 }

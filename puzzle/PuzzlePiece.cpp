@@ -15,6 +15,7 @@ PuzzlePiece::PuzzlePiece(SceneNode& _transform, MaterialPtr _materialAssembled) 
   startRotation = _transform.localRotation();
   renderer = _transform.getComponent<Renderer>();
   materialAssembled = std::move(_materialAssembled);
+  if (renderer) materialLoose = renderer->sharedMaterial();
   size = worldBounds().size();
 }
 
@@ -64,6 +65,13 @@ void PuzzlePiece::Assemble() {
   if (!node) return;
   if (node->childCount() > 0) node->child(0)->setActive(false);
   if (Renderer* r = renderer.get()) r->setSharedMaterial(materialAssembled);
+}
+
+void PuzzlePiece::ShowLoose() {
+  SceneNode* node = transform.get();
+  if (!node) return;
+  if (node->childCount() > 0) node->child(0)->setActive(true);
+  if (Renderer* r = renderer.get(); r && materialLoose) r->setSharedMaterial(materialLoose);
 }
 
 }  // namespace tess

@@ -39,6 +39,9 @@ class PuzzlePiece {
   FrameTask Move(Vec3 _targetPosition, bool _inLocalSpace, float _movementTime);
   /// The placed look: the first child (the shadow) is hidden and the assembled material is set.
   void Assemble();
+  /// The loose look, undoing `Assemble`: the shadow shows and the material is the one the piece had
+  /// when it was recorded.
+  void ShowLoose();
 
   /// The renderer's current world box; a zero box at the object's position when it has no renderer.
   Box3 worldBounds() const;
@@ -50,6 +53,7 @@ class PuzzlePiece {
   float movementTime = 0;
   Vec3 velocity;  ///< shared by every glide of the piece, never reset between glides
   MaterialPtr materialAssembled;
+  MaterialPtr materialLoose;
 };
 
 }  // namespace tess

@@ -257,6 +257,42 @@ TEST_F(LevelTest, EveryPieceIsInViewAtStartAndAfterTheWindowChangesSize) {
   }
 }
 
+TEST_F(LevelTest, ARestoredOrResetPuzzleStartsFittedAsAFreshOneWithItsPiecesLookingLoose) {
+  setup.cameraController = true;
+  setup.cols = 4;
+  setup.rows = 3;
+  host.setScreenSize(720, 1280);
+  startLevel();
+  const float fresh = camera().orthographicSize;
+  const Vec3 freshAt = camera().node().position();
+  const int placed = puzzle().movedPieces.front(), loose = puzzle().movedPieces.back();
+  puzzle().ReturnPiece(placed, 0);
+  host.step();
+  auto looksLoose = [this](int id) {
+    return puzzle().pieces[static_cast<std::size_t>(id)].renderer->sharedMaterial() ==
+           puzzle().pieces[static_cast<std::size_t>(puzzle().movedPieces.back())].renderer->sharedMaterial();
+  };
+  ASSERT_FALSE(looksLoose(placed));
+
+  // Left (which saves it) and opened again.
+  ASSERT_TRUE(engine().loadSceneNow("Menu"));
+  startLevel();
+  ASSERT_TRUE(atHome(puzzle(), placed));
+  EXPECT_NEAR(camera().orthographicSize, fresh, 0.05f * fresh) << "restored";
+
+  // Zoomed and panned, then reset.
+  camera().orthographicSize *= 0.5f;
+  camera().node().setPosition(camera().node().position() + Vec3{2, 3, 0});
+  game().ResetPuzzle();
+  host.step(30);
+  EXPECT_NEAR(camera().orthographicSize, fresh, 0.05f * fresh) << "reset";
+  EXPECT_NEAR(camera().node().position().x, freshAt.x, 0.05f * fresh);
+  EXPECT_NEAR(camera().node().position().y, freshAt.y, 0.05f * fresh);
+  EXPECT_FALSE(atHome(puzzle(), placed));
+  EXPECT_TRUE(looksLoose(placed)) << "the piece that was home looks as the others do";
+  EXPECT_TRUE(looksLoose(loose));
+}
+
 TEST_F(LevelTest, WithoutAPuzzleTheControllerWarnsAndSwitchesItselfOff) {
   setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.puzzle = nullptr; };
   loadLevel();
