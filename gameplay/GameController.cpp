@@ -70,14 +70,15 @@ namespace {
 
 std::string playTimeKey(const std::string& saveKey) { return saveKey + "_playTime"; }
 
-/// The room a loose piece takes in a scatter area: its box without most of its knobs, which may reach
-/// over a neighbour's, and with room for any turn when pieces start turned. Measured on the unturned
-/// box, so that the areas sized before the scatter turns the pieces hold the cells laid out after it.
+/// The room a loose piece takes in a scatter area: its whole box, knobs and all, so that pieces lie side
+/// by side, and a square when pieces start turned (a piece's shape stays within the circle its box's
+/// sides touch, however it is turned). Measured on the unturned box, so that the areas sized before the
+/// scatter turns the pieces hold the cells laid out after it.
 Vec2 scatterCell(const PuzzleController& p) {
   Vec2 cell{1e-3f, 1e-3f};
   for (const PuzzlePiece& piece : p.pieces) {
     const Vec3 size = piece.size;
-    cell = {std::max(cell.x, 0.8f * size.x), std::max(cell.y, 0.8f * size.y)};
+    cell = {std::max(cell.x, size.x), std::max(cell.y, size.y)};
   }
   if (p.randomizeRotation) cell.x = cell.y = std::max(cell.x, cell.y);
   return cell;
@@ -404,13 +405,21 @@ void GameController::spreadScatter() {
     if (ids.empty()) continue;
     const Box3& area = areas[a];
     const Vec3 span = area.size();
-    const int cols = cellsAlong(span.x, cell.x), rows = cellsAlong(span.y, cell.y);
+    // An area the scene made too small for whole boxes takes cells a little smaller (knobs may then
+    // reach over a neighbour's), down to four fifths of a box, before pieces share a cell.
+    Vec2 c = cell;
+    int cols = cellsAlong(span.x, c.x), rows = cellsAlong(span.y, c.y);
+    while (static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) < ids.size() && c.x > 0.8f * cell.x) {
+      c = c * 0.95f;
+      cols = cellsAlong(span.x, c.x);
+      rows = cellsAlong(span.y, c.y);
+    }
     std::vector<int> order(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
     for (std::size_t k = order.size(); k > 1; --k)
       std::swap(order[k - 1], order[static_cast<std::size_t>(random.range(0, static_cast<std::int32_t>(k)))]);
     const float w = span.x / static_cast<float>(cols), h = span.y / static_cast<float>(rows);
-    const float spareX = std::max(0.0f, w - cell.x) / 2, spareY = std::max(0.0f, h - cell.y) / 2;
+    const float spareX = std::max(0.0f, w - c.x) / 2, spareY = std::max(0.0f, h - c.y) / 2;
     const Vec3 corner = area.min();
     for (std::size_t j = 0; j < ids.size(); ++j) {
       PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(ids[j])];

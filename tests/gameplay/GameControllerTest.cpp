@@ -293,6 +293,31 @@ TEST_F(LevelTest, ARestoredOrResetPuzzleStartsFittedAsAFreshOneWithItsPiecesLook
   EXPECT_TRUE(looksLoose(loose));
 }
 
+TEST_F(LevelTest, ScatteredPiecesLieSideBySide) {
+  setup.cols = 6;
+  setup.rows = 4;
+  for (const bool turned : {false, true})
+    for (const Vec2 screen : {Vec2{1280, 720}, Vec2{720, 1280}}) {
+      const std::string what = std::string(turned ? "turned, " : "") + std::to_string(int(screen.x));
+      setup.tweak = [turned](Scene&, GameController&, PuzzleController& p) { p.randomizeRotation = turned; };
+      freshStart();
+      host.setScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+      startLevel();
+      host.step(30);
+      // Unit pieces: two overlap when their middles are closer than a side along both axes; turned, a
+      // piece's shape keeps within the circle its box's sides touch, so they overlap when closer than a side.
+      const std::vector<std::int32_t>& moved = puzzle().movedPieces;
+      for (std::size_t a = 0; a < moved.size(); ++a)
+        for (std::size_t b = a + 1; b < moved.size(); ++b) {
+          const Vec3 d = pieceCentre(moved[a]) - pieceCentre(moved[b]);
+          const bool apart =
+              turned ? Vec2{d.x, d.y}.magnitude() >= 0.999f : std::fabs(d.x) >= 0.999f || std::fabs(d.y) >= 0.999f;
+          EXPECT_TRUE(apart) << what << ": pieces " << moved[a] << " and " << moved[b] << " lie " << d.x << ", " << d.y
+                             << " apart";
+        }
+    }
+}
+
 TEST_F(LevelTest, WithoutAPuzzleTheControllerWarnsAndSwitchesItselfOff) {
   setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.puzzle = nullptr; };
   loadLevel();

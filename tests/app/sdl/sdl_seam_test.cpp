@@ -198,7 +198,7 @@ TEST(SdlSeams, AJoinedPairShowsThePictureAcrossItsSharedEdge) {
   Camera& cam = run.camera();
   auto* cameraScript = cam.node().getComponent<CameraController>();
   ASSERT_NE(cameraScript, nullptr);
-  cam.orthographicSize = cameraScript->GetInitialZoom() + cameraScript->zoomLimits.y;
+  cam.orthographicSize = cameraScript->GetZoomRange().x;  // zoomed in all the way
   const RectF l0 = run.cell(1, 1);
   const Vec3 edge = cam.screenToWorldPoint({l0.x + l0.width, l0.y + l0.height / 2, 0}) + moved;
   cam.node().setPosition({edge.x, edge.y, cam.node().position().z});
