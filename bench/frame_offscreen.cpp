@@ -11,6 +11,7 @@
 #include "gameplay/GameController.h"
 #include "generation/GenerationKit.h"
 #include "generation/PuzzleGenerator_Runtime.h"
+#include "platform/BevelSwitch.h"
 #include "platform/Camera.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
@@ -36,7 +37,7 @@ struct Game {
   std::unique_ptr<sdl::SdlHost> host;
   PuzzleController* puzzle = nullptr;
 
-  explicit Game(bool offscreen = true, bool drawOnlyChanges = true) {
+  explicit Game(bool offscreen = true, bool drawOnlyChanges = true, bool bevel = false) {
     std::filesystem::remove_all(dir);
     sdl::SdlHostOptions o;
     o.offscreen = offscreen;
@@ -52,6 +53,7 @@ struct Game {
     s.cols = 35;
     s.rows = 35;
     app::GameData::open(host->engine(), TESSARINE_DATA_DIR);
+    BevelSwitch::set(host->engine().prefs(), bevel);
     host->engine().loadSceneNow(app::GameData::kMakeYourOwnScene);
     s.applyTo(host->engine().scene());
     host->frame();
@@ -107,8 +109,15 @@ void BM_FrameRedrawn35x35(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRedrawn35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void BM_FrameDragging35x35(benchmark::State& state) {
-  Game g;
+// The same with the pieces' bevel on: its lit copies are made over the first frames, then only drawn.
+void BM_FrameRedrawn35x35Bevel(benchmark::State& state) {
+  Game g(true, false, true);
+  idleFrames(state, g);
+}
+BENCHMARK(BM_FrameRedrawn35x35Bevel)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void dragging(benchmark::State& state, bool bevel) {
+  Game g(true, true, bevel);
   if (!g.puzzle || g.puzzle->movedPieces.empty()) {
     state.SkipWithError("no 35 x 35 puzzle was generated");
     return;
@@ -133,7 +142,10 @@ void BM_FrameDragging35x35(benchmark::State& state) {
   report(state, ms, g.host->renderer());
   state.counters["held"] = g.puzzle->GetCurrentPieceId() >= 0 ? 1 : 0;
 }
+void BM_FrameDragging35x35(benchmark::State& state) { dragging(state, false); }
 BENCHMARK(BM_FrameDragging35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
+void BM_FrameDragging35x35Bevel(benchmark::State& state) { dragging(state, true); }
+BENCHMARK(BM_FrameDragging35x35Bevel)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The board while the view zooms in and out, each frame at another size: no picture keeps its size.
 void BM_FrameZooming35x35(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "gameplay/TableContrast.h"
 #include "platform/AudioSource.h"
 #include "platform/AudioSwitch.h"
+#include "platform/BevelSwitch.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -126,6 +127,7 @@ void GameController::onLive() {
   if (!musicPlayer && (musicMain || musicWin || musicLose)) musicPlayer = &node().addComponent<AudioSource>();
 
   if (StartPuzzle(puzzle.get())) {
+    puzzle->bevel = BevelSwitch::on(engine().prefs());
     puzzle->SetPiecesActive(true);
     PrepareBackground(background.get());
   }

@@ -2,6 +2,7 @@
 
 #include "platform/AudioSource.h"
 #include "platform/AudioSwitch.h"
+#include "platform/BevelSwitch.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
@@ -22,11 +23,13 @@ TESS_COMPONENT(MainMenu) {
   t.field("musicToggleUI", &MainMenu::musicToggleUI);
   t.field("soundToggleUI", &MainMenu::soundToggleUI);
   t.field("tableLabel", &MainMenu::tableLabel);
+  t.field("bevelToggleUI", &MainMenu::bevelToggleUI);
   t.operation("LoadLevel", &MainMenu::LoadLevel);
   t.operation("LoadAudioActivity", &MainMenu::LoadAudioActivity);
   t.operation("SetMusicActive", &MainMenu::SetMusicActive);
   t.operation("SetSoundActive", &MainMenu::SetSoundActive);
   t.operation("NextTableColour", &MainMenu::NextTableColour);
+  t.operation("SetBevelActive", &MainMenu::SetBevelActive);
 }
 
 namespace {
@@ -46,6 +49,7 @@ void MainMenu::onStart() {
   }
   LoadAudioActivity();
   showTable(tableLabel.get(), TableColour::chosen(engine().prefs()).value_or(0));
+  if (bevelToggleUI) bevelToggleUI->setIsOnWithoutNotify(BevelSwitch::on(engine().prefs()));
 }
 
 void MainMenu::LoadLevel(std::int32_t _levelId) {
@@ -68,6 +72,11 @@ void MainMenu::SetMusicActive(bool _enabled) {
 
 void MainMenu::SetSoundActive(bool _enabled) {
   AudioSwitch::set(engine().prefs(), AudioSwitch::kSound, soundPlayer.get(), soundToggleUI.get(), _enabled);
+}
+
+void MainMenu::SetBevelActive(bool _enabled) {
+  BevelSwitch::set(engine().prefs(), _enabled);
+  if (bevelToggleUI) bevelToggleUI->setIsOnWithoutNotify(_enabled);
 }
 
 void MainMenu::NextTableColour() { showTable(tableLabel.get(), TableColour::next(engine().prefs())); }

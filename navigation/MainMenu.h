@@ -23,7 +23,8 @@ class MainMenu : public Component {
   AudioClipPtr soundDialog;
   Ref<UIToggle> musicToggleUI;
   Ref<UIToggle> soundToggleUI;
-  Ref<UIText> tableLabel;  ///< shows the table's colour ("Table: Felt")
+  Ref<UIText> tableLabel;       ///< shows the table's colour ("Table: Felt")
+  Ref<UIToggle> bevelToggleUI;  ///< shows the pieces' bevel switch ("PieceBevel")
 
   MainMenu() = default;
   MainMenu(const MainMenu&) = default;
@@ -38,6 +39,8 @@ class MainMenu : public Component {
   void SetMusicActive(bool _enabled);
   /// Switches the sounds on or off and remembers it.
   void SetSoundActive(bool _enabled);
+  /// Switches the pieces' bevel on or off and remembers it.
+  void SetBevelActive(bool _enabled);
   /// Moves the table the puzzles lie on to its next colour, remembers it and shows it.
   void NextTableColour();
   /// Plays `_music` from its start on the music player, when that is on.

@@ -13,6 +13,12 @@ class SpriteRenderer : public Renderer {
  public:
   SpritePtr sprite;
   Rgba color = Rgba::white();
+  /// When set, what is shown in the place of `sprite` (of the same size and pivot): a lit copy of the
+  /// picture, say. Everything else (bounds, copies made from this renderer) goes by `sprite`.
+  SpritePtr look;
+
+  /// What the host draws.
+  const SpritePtr& drawn() const { return look ? look : sprite; }
 
   /// The axis-aligned box of the sprite's local rectangle's four corners turned into world space.
   Box3 bounds() const override;

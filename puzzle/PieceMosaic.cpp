@@ -243,5 +243,6 @@ bool PieceMosaic::IsShown() const {
 }
 
 const SpriteRenderer* PieceMosaic::GetRenderer() const { return IsShown() ? renderer.get() : nullptr; }
+SpriteRenderer* PieceMosaic::GetRenderer() { return IsShown() ? renderer.get() : nullptr; }
 
 }  // namespace tess

@@ -73,6 +73,7 @@ class PieceMosaic {
 
   /// The mosaic's renderer while it draws, else null.
   const SpriteRenderer* GetRenderer() const;
+  SpriteRenderer* GetRenderer();
 
   static constexpr int kMaxSide = 4096;
 

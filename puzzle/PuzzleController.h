@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 #include "platform/SceneNode.h"
 #include "platform/TextureImage.h"
+#include "puzzle/PieceBevel.h"
 #include "puzzle/PieceMosaic.h"
 #include "puzzle/PuzzlePiece.h"
 #include "puzzle/PuzzlePieceGroup.h"
@@ -43,6 +44,8 @@ class PuzzleController : public Component {
   bool enablePositionSaving = true;
   bool enablePiecesGroups = true;  ///< cleared by `Prepare` under inverted rules
   bool randomizeRotation = false;
+  /// Loose pieces and groups show a bevel, lit from the upper left of the table (see `PieceBevel`).
+  bool bevel = false;
   bool changeOnlyRotation = false;
   bool fullyIn3D = false;
   bool decomposeToLeft = true;
@@ -231,6 +234,9 @@ class PuzzleController : public Component {
   void stopDrawingAsOne(bool remove);
 
   Mosaics mosaics;
+  /// Gives the loose pieces and the groups drawn as one their bevelled look, or takes it away.
+  void bevelLoose();
+  PieceBevel bevelLook;
 };
 
 }  // namespace tess

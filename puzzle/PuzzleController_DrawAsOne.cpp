@@ -10,7 +10,10 @@
 
 namespace tess {
 
-void PuzzleController::onAfterUpdates() { drawAsOne(); }
+void PuzzleController::onAfterUpdates() {
+  drawAsOne();
+  bevelLoose();
+}
 
 void PuzzleController::drawAsOne() {
   Mosaics& m = mosaics;

@@ -9,6 +9,7 @@ TESS_COMPONENT(PuzzleController) {
   t.field("enablePositionSaving", &PuzzleController::enablePositionSaving);
   t.field("enablePiecesGroups", &PuzzleController::enablePiecesGroups);
   t.field("randomizeRotation", &PuzzleController::randomizeRotation);
+  t.field("bevel", &PuzzleController::bevel);
   t.field("changeOnlyRotation", &PuzzleController::changeOnlyRotation);
   t.field("fullyIn3D", &PuzzleController::fullyIn3D);
   t.field("decomposeToLeft", &PuzzleController::decomposeToLeft);

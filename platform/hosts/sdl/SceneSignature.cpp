@@ -86,7 +86,7 @@ void visit(const SceneNode& node, Hash& h) {
     if (!component->enabled()) continue;
     h.add(static_cast<const void*>(component));
     if (auto* sr = dynamic_cast<const SpriteRenderer*>(component)) {
-      h.add(sr->sprite);
+      h.add(sr->drawn());
       h.add(sr->color);
       h.add(sr->sharedMaterial() ? sr->sharedMaterial()->color : Rgba{});
       h.add(sr->sortingOrder);

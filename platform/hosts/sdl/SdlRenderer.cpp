@@ -263,10 +263,10 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
   for (const auto& c : node.components()) {
     if (!isUI && dynamic_cast<const UIRect*>(c.get())) isUI = true;
     auto* sr = dynamic_cast<SpriteRenderer*>(c.get());
-    if (!sr || !sr->isLive() || !sr->sprite || !sr->sprite->texture) continue;
+    if (!sr || !sr->isLive() || !sr->drawn() || !sr->drawn()->texture) continue;
     const Rgba color = sr->color * sr->sharedMaterial()->color;
     if (color.a <= 0) continue;
-    const Sprite& sp = *sr->sprite;
+    const Sprite& sp = *sr->drawn();
     if (sp.rect.width <= 0 || sp.rect.height <= 0 || sp.pixelsPerUnit <= 0) continue;
 
     // The turned quad's four corners, projected: a tilted piece shows as the skewed shape it is.
