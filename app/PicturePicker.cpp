@@ -1,5 +1,7 @@
 #include "app/PicturePicker.h"
 
+#include "generation/CutStyle.h"
+
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
@@ -42,6 +44,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("colsSlider", &PicturePicker::colsSlider);
   t.field("rowsSlider", &PicturePicker::rowsSlider);
   t.field("rotateToggle", &PicturePicker::rotateToggle);
+  t.field("styleLabel", &PicturePicker::styleLabel);
   t.field("backButton", &PicturePicker::backButton);
   t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
@@ -54,6 +57,8 @@ TESS_COMPONENT(PicturePicker) {
   t.operation("LeaveSetup", &PicturePicker::LeaveSetup);
   t.operation("ShowReset", &PicturePicker::ShowReset);
   t.operation("SetRotation", &PicturePicker::SetRotation);
+  t.operation("SetCutStyle", &PicturePicker::SetCutStyle);
+  t.operation("NextCutStyle", &PicturePicker::NextCutStyle);
   t.operation("StepCols", &PicturePicker::StepCols);
   t.operation("StepRows", &PicturePicker::StepRows);
 }
@@ -314,6 +319,21 @@ void PicturePicker::SetRotation(bool _turned) {
   }
 }
 
+void PicturePicker::SetCutStyle(std::int32_t _style) {
+  const CutStyle style = cutStyleOf(_style);
+  if (front && front->puzzleGenerator) front->puzzleGenerator->cutStyle = static_cast<std::int32_t>(style);
+  if (styleLabel) {
+    std::string name(nameOf(style));
+    if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    styleLabel->text = "Pieces: " + name;
+  }
+}
+
+void PicturePicker::NextCutStyle() {
+  const std::int32_t now = front && front->puzzleGenerator ? front->puzzleGenerator->cutStyle : 0;
+  SetCutStyle((static_cast<std::int32_t>(cutStyleOf(now)) + 1) % 3);
+}
+
 void PicturePicker::remember() {
   PrefsStore& prefs = engine().prefs();
   prefs.setInt(kLastPictureKey, external_.empty() ? chosen_ : -1);
@@ -322,6 +342,7 @@ void PicturePicker::remember() {
     prefs.setInt(kLastColsKey, front->puzzleGenerator->cols);
     prefs.setInt(kLastRowsKey, front->puzzleGenerator->rows);
     prefs.setInt(kLastRotateKey, front->puzzleGenerator->randomizeRotation ? 1 : 0);
+    prefs.setString(kLastStyleKey, nameOf(cutStyleOf(front->puzzleGenerator->cutStyle)));
   }
 }
 
@@ -335,6 +356,10 @@ void PicturePicker::onCreate() {
   // The switch shows the generator's own setting unless the player chose before.
   const bool turned = front && front->puzzleGenerator && front->puzzleGenerator->randomizeRotation;
   SetRotation(prefs.hasKey(kLastRotateKey) ? prefs.getInt(kLastRotateKey) > 0 : turned);
+  // The style the player last cut in, else the generator's own (classic).
+  const std::int32_t ownStyle = front && front->puzzleGenerator ? front->puzzleGenerator->cutStyle : 0;
+  const std::optional<CutStyle> lastStyle = cutStyleNamed(prefs.getString(kLastStyleKey));
+  SetCutStyle(lastStyle ? static_cast<std::int32_t>(*lastStyle) : ownStyle);
   const std::int32_t last = prefs.getInt(kLastPictureKey, 0);
   const std::string address = prefs.getString(kLastAddressKey);
   if (last < 0 && !address.empty())

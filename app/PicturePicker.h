@@ -40,6 +40,7 @@ class PicturePicker : public Component {
   Ref<UISlider> colsSlider;
   Ref<UISlider> rowsSlider;
   Ref<UIToggle> rotateToggle;  ///< pieces start turned (two fingers, or the right button, turn them back)
+  Ref<UIText> styleLabel;      ///< how the pieces are cut ("Pieces: Varied")
   Ref<SceneNode> backButton;   ///< leaves the chooser back to the puzzle in play; shown only when there is one
   Ref<SceneNode> hud;          ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
   Ref<UIText> generateLabel;   ///< "Continue" when the chosen picture at the chosen size has a game in progress
@@ -65,6 +66,10 @@ class PicturePicker : public Component {
   void StepRows(std::int32_t _by);
   /// Whether the next puzzle's pieces start turned, shown on the switch.
   void SetRotation(bool _turned);
+  /// How the next puzzle's pieces are cut (a `CutStyle` by its number), shown on the style button.
+  void SetCutStyle(std::int32_t _style);
+  /// The next style: classic, varied, squares, and round again.
+  void NextCutStyle();
   /// A puzzle the chooser can go back to: one the game controller runs.
   bool HasPuzzleInPlay() const;
   /// The name the puzzle of the chosen picture at the chosen size gets, under which its progress is kept;
@@ -108,6 +113,8 @@ class PicturePicker : public Component {
   static constexpr const char* kLastRowsKey = "MakeYourOwn_rows";
   /// 1 when the last puzzle generated had pieces that start turned.
   static constexpr const char* kLastRotateKey = "MakeYourOwn_rotate";
+  /// The cutting style of the last puzzle generated, by its name ("classic", "varied", "squares").
+  static constexpr const char* kLastStyleKey = "MakeYourOwn_style";
 
  private:
   void refresh();

@@ -352,6 +352,29 @@ TEST_F(MakeYourOwn, TheSwitchForTurnedPiecesIsKeptWithTheOtherChoices) {
   EXPECT_TRUE(picker()->front->puzzleGenerator->randomizeRotation);
 }
 
+TEST_F(MakeYourOwn, TheCuttingStyleGoesRoundOnItsButtonAndIsKept) {
+  ASSERT_TRUE(open()) << errors();
+  auto* label = scene().find("Style Button Label")->getComponent<UIText>();
+  const PuzzleGenerator_Runtime* g = picker()->front->puzzleGenerator.get();
+  EXPECT_EQ(label->text, "Pieces: Classic") << "the knob every level has, unless the player asks";
+  EXPECT_EQ(g->cutStyle, 0);
+  for (const char* name : {"Varied", "Squares", "Classic", "Varied"}) {
+    tap("Style Button");
+    EXPECT_EQ(label->text, std::string("Pieces: ") + name);
+  }
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  EXPECT_EQ(g->GetCutStyle(), CutStyle::Varied) << "the puzzle was cut varied";
+  EXPECT_EQ(engine().prefs().getString(app::PicturePicker::kLastStyleKey), "varied");
+
+  host.quit();
+  host.restartPrefs();
+  ASSERT_TRUE(open()) << errors();
+  host.step();
+  EXPECT_EQ(scene().find("Style Button Label")->getComponent<UIText>()->text, "Pieces: Varied") << "remembered";
+  EXPECT_EQ(picker()->front->puzzleGenerator->cutStyle, 1);
+}
+
 // Beside each slider a − and a + step the grid one at a time, within its limits; a drag that begins off a
 // slider's handle moves neither the slider nor the puzzle behind the chooser.
 TEST_F(MakeYourOwn, StepsBesideTheSlidersAndDragsOnTheChooserLeaveThePuzzleBehindItStill) {
