@@ -12,8 +12,8 @@
 #include "PhotoFile.h"
 #include "generation/GenerationKit.h"
 #include "generation/PuzzleGenerator_Runtime.h"
-#include "platform/ImageCodec.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/ImageCodec.h"
 #include "platform/services/NetRequestService.h"
 
 #include <sys/resource.h>

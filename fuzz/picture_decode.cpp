@@ -1,5 +1,5 @@
 // Picture decoding from arbitrary bytes: every format the build reads, under the bounds the game uses.
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,26 +8,25 @@
 
 namespace tess {
 
-/// The application's data folder (a per-user folder on the desktop, a temporary one in tests).
-/// Every name is relative to it; names that would leave it, by ".." or through a symbolic link, are refused
-/// with a warning. Writes are lasting: a crash leaves the old or the new file whole.
+class TextureImage;
+
+/// The application's data folder (a per-user folder on the desktop, a temporary one in tests), where the
+/// game writes files of its own. Every name is relative to it; names that would leave it, by ".." or
+/// through a symbolic link, are refused with a warning. Writes are lasting: a crash leaves the old or the
+/// new file whole. The engine knows it only through this; the services keep it on disk (`DiskDataFolder`).
 class DataFolder {
  public:
-  /// Removes the temporary files that writes cut short by a crash left in the folder.
-  explicit DataFolder(std::filesystem::path root);
+  virtual ~DataFolder() = default;
 
-  const std::filesystem::path& root() const { return root_; }
+  virtual const std::filesystem::path& root() const = 0;
   /// The full path of `name` below the folder, or nothing (and a warning) for an absolute name, one with
   /// "..", or one that a symbolic link takes outside the folder.
-  std::optional<std::filesystem::path> resolve(std::string_view name) const;
+  virtual std::optional<std::filesystem::path> resolve(std::string_view name) const = 0;
   /// Creates or replaces the file `name` (creating sub-folders it names) with `bytes`. False on refusal or failure.
-  bool writeFile(std::string_view name, std::span<const std::uint8_t> bytes) const;
-
-  /// The per-user folder of the desktop game ($XDG_DATA_HOME/tessarine or ~/.local/share/tessarine).
-  static std::filesystem::path defaultDesktopRoot();
-
- private:
-  std::filesystem::path root_;
+  virtual bool writeFile(std::string_view name, std::span<const std::uint8_t> bytes) const = 0;
+  /// Writes the texture as the PNG file `name`, as `writeFile` does. False (with a warning) when it cannot
+  /// be encoded, on refusal or on failure.
+  virtual bool writePng(std::string_view name, const TextureImage& texture) const = 0;
 };
 
 }  // namespace tess

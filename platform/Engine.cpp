@@ -36,13 +36,34 @@ class NoRequests : public RequestService {
   std::unique_ptr<TextureRequest> getTexture(const std::string&) override { return std::make_unique<NoRequest>(); }
 };
 
+// Refuses every file, for an engine that was given no data folder (a host gives the real one).
+class NoDataFolder : public DataFolder {
+ public:
+  const std::filesystem::path& root() const override { return root_; }
+  std::optional<std::filesystem::path> resolve(std::string_view name) const override {
+    Log::current().warning("No data folder is available for the file '" + std::string(name) + "'");
+    return std::nullopt;
+  }
+  bool writeFile(std::string_view name, std::span<const std::uint8_t>) const override {
+    resolve(name);
+    return false;
+  }
+  bool writePng(std::string_view name, const TextureImage&) const override {
+    resolve(name);
+    return false;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
 }  // namespace
 
 Engine::Engine()
     : prefs_(std::make_unique<PrefsStore>()),
       requests_(std::make_unique<NoRequests>()),
       audio_(std::make_unique<RecordingAudioOutput>()),
-      dataFolder_(std::make_unique<DataFolder>(std::filesystem::temp_directory_path() / "tessarine-data")),
+      dataFolder_(std::make_unique<NoDataFolder>()),
       scene_(std::make_unique<Scene>(*this, "", -1)) {
   gCurrent = this;
   Log::setCurrent(&log_);

@@ -1,7 +1,6 @@
 #include "texture/TextureUtility.h"
 
 #include "platform/Engine.h"
-#include "platform/ImageCodec.h"
 #include "platform/Log.h"
 #include "platform/TextureRequest.h"
 
@@ -36,13 +35,8 @@ void TextureUtility::SaveAsPNG(const TextureImage& _texture, const std::string& 
     Log::current().warning("SaveAsPNG needs a running engine for its data folder: " + _filename + ".png");
     return;
   }
-  const std::vector<std::uint8_t> bytes = ImageCodec::encodePng(_texture);
-  if (bytes.empty()) {
-    Log::current().warning("SaveAsPNG could not encode the texture as PNG: " + _filename + ".png");
-    return;
-  }
-  // The data folder refuses names that would leave it and reports write failures itself.
-  engine->dataFolder().writeFile(_filename + ".png", bytes);
+  // The data folder refuses names that would leave it and reports encoding and write failures itself.
+  engine->dataFolder().writePng(_filename + ".png", _texture);
 }
 
 TexturePtr TextureUtility::LoadTexture(const std::string& _path, std::int32_t _width, std::int32_t _height) {

@@ -2,8 +2,8 @@
 // What the tools that paint the game's pictures and icons share: blending colours and writing the result.
 
 #include "core/Rgba.h"
-#include "platform/ImageCodec.h"
 #include "platform/TextureImage.h"
+#include "platform/services/ImageCodec.h"
 
 #include <algorithm>
 #include <cstdint>

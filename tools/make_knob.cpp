@@ -7,8 +7,8 @@
 // is small enough that the holes of two neighbouring sides never meet, even at the smallest cell the
 // generator allows (twice the knob's width).
 
-#include "platform/ImageCodec.h"
 #include "platform/TextureImage.h"
+#include "platform/services/ImageCodec.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // libpng and libjpeg report errors by longjmp. Everything that can be jumped over is kept in plain
 // structs and in small stage functions without C++ objects; buffers with destructors are made by the
 // callers between the stages, outside any jump region.
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #include "platform/services/detail/CodecTexts.h"
 #include "platform/services/detail/DecodeApart.h"

@@ -3,7 +3,7 @@
 // limit, the cancel flag and the memory budget hold while the library works, since the process is killed
 // at any of them, threads and all. The pixels come back through a socket, checked against the limits
 // before anything is made of them.
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #if TESSARINE_HAVE_HEIF
 

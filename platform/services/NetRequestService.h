@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
 #include "platform/RequestService.h"
+#include "platform/services/ImageCodec.h"
 
 #include <atomic>
 #include <chrono>

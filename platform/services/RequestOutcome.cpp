@@ -1,6 +1,6 @@
 #include "platform/services/RequestOutcome.h"
 
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Engine.h"
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #include <cstddef>
 #include <filesystem>

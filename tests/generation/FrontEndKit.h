@@ -8,8 +8,8 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
 #include "platform/Camera.h"
-#include "platform/ImageCodec.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/ImageCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include "core/Vec2.h"
 #include "generation/PuzzleElement.h"
-#include "platform/ImageCodec.h"
 #include "platform/Random.h"
 #include "platform/SceneNode.h"
 #include "platform/Sprite.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/TextureImage.h"
+#include "platform/services/ImageCodec.h"
 #include "texture/TextureUtility.h"
 
 #include <cmath>

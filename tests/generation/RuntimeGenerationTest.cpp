@@ -7,11 +7,11 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/ImageCodec.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/ImageCodec.h"
 #include "platform/services/NetRequestService.h"
 #include "puzzle/PuzzleController.h"
 

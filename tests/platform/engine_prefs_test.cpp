@@ -1,8 +1,8 @@
 // The prefs store: typed entries, the file on disk, damaged files and saves cut short by a crash.
-#include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/DiskDataFolder.h"
 #include "platform/services/PrefsFile.h"
 
 #include <gtest/gtest.h>
@@ -357,7 +357,7 @@ TEST(DataFolderCrashTest, KillDuringWriteLeavesAWholeOldOrNewFileAndTheNextStart
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::close(wrote[0]);
-      DataFolder folder(dir.path());
+      DiskDataFolder folder(dir.path());
       for (std::uint32_t gen = lastGen + 1;; ++gen) {
         if (!folder.writeFile("shots/picture.png", generationBytes(gen, kBytes))) ::_exit(3);
         if (::write(wrote[1], "w", 1) != 1) ::_exit(4);
@@ -388,7 +388,7 @@ TEST(DataFolderCrashTest, KillDuringWriteLeavesAWholeOldOrNewFileAndTheNextStart
     lastGen = gen;
 
     // The game's next start removes what the killed write left.
-    const DataFolder fresh(dir.path());
+    const DiskDataFolder fresh(dir.path());
     ASSERT_EQ(partialFiles(dir.path()), 0) << "round " << round;
   }
   EXPECT_GE(killsInsideWrite, kRounds / 10);

@@ -1,7 +1,7 @@
 // Picture files in and out, and the data folder.
 #include "platform/DataFolder.h"
-#include "platform/ImageCodec.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/ImageCodec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

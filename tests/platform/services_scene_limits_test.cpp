@@ -1,10 +1,10 @@
 // Scene files that would crash the game, exhaust its memory or reach outside its folders are refused
 // with a message that says why, and nothing of them comes to life.
-#include "platform/ImageCodec.h"
 #include "platform/Scene.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/services/ImageCodec.h"
 #include "platform/services/SceneFile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "platform/hosts/headless/HeadlessHost.h"
 
+#include "platform/services/DiskDataFolder.h"
 #include "platform/services/NetRequestService.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
@@ -27,7 +28,7 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   auto audio = std::make_unique<RecordingAudioOutput>();
   audio_ = audio.get();
   engine_.setAudio(std::move(audio));
-  engine_.setDataFolder(std::make_unique<DataFolder>(folder_ / "data"));
+  engine_.setDataFolder(std::make_unique<DiskDataFolder>(folder_ / "data"));
   engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(folder_ / "prefs.txt"), &engine_.log()));
   engine_.clock().setMillisecond(0);
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));

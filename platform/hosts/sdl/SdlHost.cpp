@@ -1,10 +1,10 @@
 #include "platform/hosts/sdl/SdlHost.h"
 
-#include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
 #include "platform/hosts/sdl/SceneSignature.h"
 #include "platform/hosts/sdl/SdlAudio.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
+#include "platform/services/DiskDataFolder.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
 
@@ -59,10 +59,10 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   // The store comes first: it holds the size the window had last time.
-  std::filesystem::path root = options_.dataRoot.empty() ? DataFolder::defaultDesktopRoot() : options_.dataRoot;
+  std::filesystem::path root = options_.dataRoot.empty() ? DiskDataFolder::defaultDesktopRoot() : options_.dataRoot;
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
-  engine_.setDataFolder(std::make_unique<DataFolder>(root));
+  engine_.setDataFolder(std::make_unique<DiskDataFolder>(root));
   engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(root / "prefs.store"), &log));
   if (options_.rememberWindowSize) {
     const PrefsStore& prefs = engine_.prefs();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageCodec.h"
+#include "platform/services/ImageCodec.h"
 
 #include <cstdint>
 #include <string>

@@ -13,11 +13,11 @@
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
-#include "platform/ImageCodec.h"
 #include "platform/UIButton.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/headless/InputScript.h"
+#include "platform/services/ImageCodec.h"
 #include "puzzle/PuzzleController.h"
 
 #include <chrono>

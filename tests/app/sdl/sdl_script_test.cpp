@@ -6,9 +6,9 @@
 #include "app/GameData.h"
 #include "app/PicturePicker.h"
 #include "gameplay/GameController.h"
-#include "platform/ImageCodec.h"
 #include "platform/UIRect.h"
 #include "platform/hosts/headless/InputScript.h"
+#include "platform/services/ImageCodec.h"
 #include "puzzle/PuzzleController.h"
 
 #include <fstream>

@@ -10,9 +10,9 @@
 #include "gameplay/CameraController.h"
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
-#include "platform/ImageCodec.h"
 #include "platform/UIRect.h"
 #include "platform/hosts/headless/InputScript.h"
+#include "platform/services/ImageCodec.h"
 #include "puzzle/PuzzleController.h"
 #include "puzzle/PuzzlePieceGroup.h"
 

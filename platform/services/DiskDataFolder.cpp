@@ -1,7 +1,8 @@
-#include "platform/DataFolder.h"
+#include "platform/services/DiskDataFolder.h"
 
 #include "platform/Log.h"
 #include "platform/services/DurableFile.h"
+#include "platform/services/ImageCodec.h"
 #include "platform/services/PathInside.h"
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace tess {
 
@@ -18,13 +20,13 @@ constexpr const char* kPartialMarker = ".partial-";
 
 }  // namespace
 
-DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {
+DiskDataFolder::DiskDataFolder(std::filesystem::path root) : root_(std::move(root)) {
   // Writes cut short by a crash leave their temporary files; nothing else would ever remove them.
   std::error_code ec;
   if (std::filesystem::is_directory(root_, ec)) removeStaleTemporaries(root_, kPartialMarker, false, true);
 }
 
-std::optional<std::filesystem::path> DataFolder::resolve(std::string_view name) const {
+std::optional<std::filesystem::path> DiskDataFolder::resolve(std::string_view name) const {
   const std::filesystem::path rel(name);
   bool escapes = name.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory();
   for (const auto& part : rel)
@@ -39,7 +41,7 @@ std::optional<std::filesystem::path> DataFolder::resolve(std::string_view name) 
   return root_ / rel;
 }
 
-bool DataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> bytes) const {
+bool DiskDataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> bytes) const {
   const auto path = resolve(name);
   if (!path) return false;
   std::error_code ec;
@@ -62,7 +64,16 @@ bool DataFolder::writeFile(std::string_view name, std::span<const std::uint8_t> 
   return true;
 }
 
-std::filesystem::path DataFolder::defaultDesktopRoot() {
+bool DiskDataFolder::writePng(std::string_view name, const TextureImage& texture) const {
+  const std::vector<std::uint8_t> bytes = ImageCodec::encodePng(texture);
+  if (bytes.empty()) {
+    Log::current().warning("Could not encode the texture as PNG: " + std::string(name));
+    return false;
+  }
+  return writeFile(name, bytes);
+}
+
+std::filesystem::path DiskDataFolder::defaultDesktopRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tessarine";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "tessarine";
