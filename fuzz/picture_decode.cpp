@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tess::DecodeResult r = tess::ImageCodec::decode({data, size}, limits);
   // A picture within the bounds, or a reason: never both, never neither.
   if (r.texture) {
-    if (!r.error.empty() || r.texture->width() < 1 || r.texture->height() < 1 ||
-        r.texture->width() > limits.maxWidth || r.texture->height() > limits.maxHeight ||
+    if (!r.error.empty() || r.texture->width() < 1 || r.texture->height() < 1 || r.texture->width() > limits.maxWidth ||
+        r.texture->height() > limits.maxHeight ||
         r.texture->pixelCount() != static_cast<std::size_t>(r.texture->width()) * r.texture->height())
       std::abort();
   } else if (r.error.empty()) {

@@ -32,8 +32,9 @@ void AudioSource::onDestroy() { stop(); }
 
 void RecordingAudioOutput::play(const AudioSource& source, const AudioClipPtr& clip, bool loop) {
   events_.push_back({Kind::Play, &source, clip ? clip->name : std::string(), loop});
-  playing_.erase(std::remove_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.source == &source; }),
-                 playing_.end());
+  playing_.erase(
+      std::remove_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.source == &source; }),
+      playing_.end());
   playing_.push_back({&source, clip ? clip->name : std::string(), loop});
 }
 
@@ -43,8 +44,9 @@ void RecordingAudioOutput::playOneShot(const AudioSource& source, const AudioCli
 
 void RecordingAudioOutput::stop(const AudioSource& source) {
   const bool was = isPlaying(source);
-  playing_.erase(std::remove_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.source == &source; }),
-                 playing_.end());
+  playing_.erase(
+      std::remove_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.source == &source; }),
+      playing_.end());
   if (was) events_.push_back({Kind::Stop, &source, {}, false});
 }
 

@@ -18,8 +18,8 @@ Vec3 Camera::screenToWorldPoint(Vec3 s) const {
 
 Vec3 Camera::viewportToWorldPoint(Vec3 v) const {
   const Vec3 p = node().position();
-  const float halfH = orthographic ? orthographicSize
-                                   : std::tan(fieldOfView * 0.5f * 3.14159265f / 180.0f) * (v.z > 0 ? v.z : 1.0f);
+  const float halfH =
+      orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * 3.14159265f / 180.0f) * (v.z > 0 ? v.z : 1.0f);
   const float halfW = halfH * aspect();
   return {p.x + (2 * v.x - 1) * halfW, p.y + (2 * v.y - 1) * halfH, p.z + v.z};
 }

@@ -18,7 +18,8 @@ class SceneNode;
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), placesUI_(o.placesUI_), enabled_(o.enabled_) {}  // the copy is not attached yet
+  Component(const Component& o)
+      : Object(o), placesUI_(o.placesUI_), enabled_(o.enabled_) {}  // the copy is not attached yet
   Component& operator=(const Component&) = delete;
   ~Component() override;
 

@@ -31,13 +31,25 @@ class SceneNode;
 
 /// The kinds of public field a scene file can set.
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Rgba,
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Quat,
+  Rgba,
   NodeRef,       ///< Ref<SceneNode>
   ComponentRef,  ///< Ref<T> for a component class T
-  Texture, Sprite, AudioClip, Material, Font,  ///< shared assets
-  Event,         ///< UIEvent: bindings to operations of components
-  List,          ///< std::vector of one of the kinds above (or of a registered struct)
-  Struct,        ///< a plain record with fields of its own
+  Texture,
+  Sprite,
+  AudioClip,
+  Material,
+  Font,    ///< shared assets
+  Event,   ///< UIEvent: bindings to operations of components
+  List,    ///< std::vector of one of the kinds above (or of a registered struct)
+  Struct,  ///< a plain record with fields of its own
 };
 
 /// One public field, type-erased. `address` maps the owning object (a component, or a struct entry)
@@ -51,7 +63,7 @@ struct FieldInfo {
   std::type_index componentType = typeid(void);
   std::function<bool(void* field, Component* value)> setComponent;  ///< false when of the wrong class
   std::function<Component*(void* field)> getComponent;
-  std::function<Component*(void* field)> getComponentUnchecked;     ///< even if the target has died
+  std::function<Component*(void* field)> getComponentUnchecked;  ///< even if the target has died
 
   // List: element description (its `address` maps an element pointer to itself), size and access.
   std::shared_ptr<FieldInfo> element;
@@ -112,9 +124,7 @@ class FieldListBuilder {
     static_assert(std::is_base_of_v<C, Owner>, "the field belongs to the registered class or a base of it");
     FieldInfo info = describe<F>();
     info.name = std::move(name);
-    info.address = [member](void* owner) -> void* {
-      return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member);
-    };
+    info.address = [member](void* owner) -> void* { return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member); };
     out_.push_back(std::move(info));
     return *this;
   }
@@ -129,9 +139,7 @@ class FieldListBuilder {
       info = structInfo<F>(structName, describeMembers);
     }
     info.name = std::move(name);
-    info.address = [member](void* owner) -> void* {
-      return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member);
-    };
+    info.address = [member](void* owner) -> void* { return &(static_cast<C&>(*static_cast<Owner*>(owner)).*member); };
     out_.push_back(std::move(info));
     return *this;
   }
@@ -139,22 +147,38 @@ class FieldListBuilder {
   template <class F>
   static FieldInfo describe() {
     FieldInfo info;
-    if constexpr (std::is_same_v<F, bool>) info.kind = FieldKind::Bool;
-    else if constexpr (std::is_same_v<F, std::int32_t>) info.kind = FieldKind::Int;
-    else if constexpr (std::is_same_v<F, float>) info.kind = FieldKind::Float;
-    else if constexpr (std::is_same_v<F, std::string>) info.kind = FieldKind::String;
-    else if constexpr (std::is_same_v<F, Vec2>) info.kind = FieldKind::Vec2;
-    else if constexpr (std::is_same_v<F, Vec3>) info.kind = FieldKind::Vec3;
-    else if constexpr (std::is_same_v<F, Vec4>) info.kind = FieldKind::Vec4;
-    else if constexpr (std::is_same_v<F, Quat>) info.kind = FieldKind::Quat;
-    else if constexpr (std::is_same_v<F, Rgba>) info.kind = FieldKind::Rgba;
-    else if constexpr (std::is_same_v<F, TexturePtr>) info.kind = FieldKind::Texture;
-    else if constexpr (std::is_same_v<F, SpritePtr>) info.kind = FieldKind::Sprite;
-    else if constexpr (std::is_same_v<F, AudioClipPtr>) info.kind = FieldKind::AudioClip;
-    else if constexpr (std::is_same_v<F, MaterialPtr>) info.kind = FieldKind::Material;
-    else if constexpr (std::is_same_v<F, FontPtr>) info.kind = FieldKind::Font;
-    else if constexpr (std::is_same_v<F, Ref<SceneNode>>) info.kind = FieldKind::NodeRef;
-    else if constexpr (std::is_same_v<F, UIEvent>) info.kind = FieldKind::Event;
+    if constexpr (std::is_same_v<F, bool>)
+      info.kind = FieldKind::Bool;
+    else if constexpr (std::is_same_v<F, std::int32_t>)
+      info.kind = FieldKind::Int;
+    else if constexpr (std::is_same_v<F, float>)
+      info.kind = FieldKind::Float;
+    else if constexpr (std::is_same_v<F, std::string>)
+      info.kind = FieldKind::String;
+    else if constexpr (std::is_same_v<F, Vec2>)
+      info.kind = FieldKind::Vec2;
+    else if constexpr (std::is_same_v<F, Vec3>)
+      info.kind = FieldKind::Vec3;
+    else if constexpr (std::is_same_v<F, Vec4>)
+      info.kind = FieldKind::Vec4;
+    else if constexpr (std::is_same_v<F, Quat>)
+      info.kind = FieldKind::Quat;
+    else if constexpr (std::is_same_v<F, Rgba>)
+      info.kind = FieldKind::Rgba;
+    else if constexpr (std::is_same_v<F, TexturePtr>)
+      info.kind = FieldKind::Texture;
+    else if constexpr (std::is_same_v<F, SpritePtr>)
+      info.kind = FieldKind::Sprite;
+    else if constexpr (std::is_same_v<F, AudioClipPtr>)
+      info.kind = FieldKind::AudioClip;
+    else if constexpr (std::is_same_v<F, MaterialPtr>)
+      info.kind = FieldKind::Material;
+    else if constexpr (std::is_same_v<F, FontPtr>)
+      info.kind = FieldKind::Font;
+    else if constexpr (std::is_same_v<F, Ref<SceneNode>>)
+      info.kind = FieldKind::NodeRef;
+    else if constexpr (std::is_same_v<F, UIEvent>)
+      info.kind = FieldKind::Event;
     else if constexpr (detail::IsRef<F>::value) {
       using T = typename detail::IsRef<F>::Target;
       static_assert(std::is_base_of_v<Component, T>, "a Ref field refers to a node or a component");
@@ -294,12 +318,12 @@ class ComponentRegistry {
 
 /// Registers component class `Type` under its own name; the block that follows describes it through `t`.
 #define TESS_COMPONENT(Type) TESS_COMPONENT_NAMED(Type, #Type)
-#define TESS_COMPONENT_NAMED(Type, Name)                                                                  \
-  static void TESS_DETAIL_CAT(tessDescribe_, __LINE__)(::tess::ComponentTypeBuilder<Type> & t);           \
-  [[maybe_unused]] static const bool TESS_DETAIL_CAT(tessRegistered_, __LINE__) =                         \
-      ::tess::ComponentRegistry::instance().add<Type>(Name, [](::tess::ComponentTypeBuilder<Type>& b) {   \
-        TESS_DETAIL_CAT(tessDescribe_, __LINE__)(b);                                                      \
-      });                                                                                                 \
+#define TESS_COMPONENT_NAMED(Type, Name)                                                                \
+  static void TESS_DETAIL_CAT(tessDescribe_, __LINE__)(::tess::ComponentTypeBuilder<Type> & t);         \
+  [[maybe_unused]] static const bool TESS_DETAIL_CAT(tessRegistered_, __LINE__) =                       \
+      ::tess::ComponentRegistry::instance().add<Type>(Name, [](::tess::ComponentTypeBuilder<Type>& b) { \
+        TESS_DETAIL_CAT(tessDescribe_, __LINE__)(b);                                                    \
+      });                                                                                               \
   static void TESS_DETAIL_CAT(tessDescribe_, __LINE__)([[maybe_unused]] ::tess::ComponentTypeBuilder<Type> & t)
 
 }  // namespace tess

@@ -23,9 +23,7 @@ struct Sprite {
   /// The whole texture with the given pivot.
   static std::shared_ptr<Sprite> create(TexturePtr texture, Vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
 
-  Vec3 localMin() const {
-    return {-pivot.x * rect.width / pixelsPerUnit, -pivot.y * rect.height / pixelsPerUnit, 0};
-  }
+  Vec3 localMin() const { return {-pivot.x * rect.width / pixelsPerUnit, -pivot.y * rect.height / pixelsPerUnit, 0}; }
   Vec3 localMax() const {
     return {(1 - pivot.x) * rect.width / pixelsPerUnit, (1 - pivot.y) * rect.height / pixelsPerUnit, 0};
   }
@@ -44,8 +42,8 @@ inline std::shared_ptr<Sprite> Sprite::create(TexturePtr texture, RectF rect, Ve
 }
 
 inline std::shared_ptr<Sprite> Sprite::create(TexturePtr texture, Vec2 pivot, float pixelsPerUnit) {
-  const RectF r = texture ? RectF{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())}
-                          : RectF{};
+  const RectF r =
+      texture ? RectF{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())} : RectF{};
   return create(std::move(texture), r, pivot, pixelsPerUnit);
 }
 
