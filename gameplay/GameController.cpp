@@ -176,6 +176,11 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
   if (invertRules) puzzle->enablePiecesGroups = false;
   if (!puzzle->IsPrepared()) puzzle->Prepare();
 
+  if (sceneScatterOf.get() != puzzle.get()) {
+    sceneScatterOf = puzzle;
+    sceneScatter = {puzzle->decomposeToLeft, puzzle->decomposeToTop, puzzle->decomposeToRight,
+                    puzzle->decomposeToBottom, puzzle->decomposeDistance};
+  }
   const bool restoresPositions = engine().prefs().hasKey(saveKey() + "_Positions") && puzzle->enablePositionSaving;
   if (!restoresPositions) {
     if (invertRules)
@@ -205,7 +210,10 @@ void GameController::onFrame() {
   Engine& e = engine();
   if (e.input().keyReleased(Key::Escape)) Pause();
 
-  if (fitToScreen && puzzle && (e.screen().width != fittedWidth || e.screen().height != fittedHeight)) FitToScreen();
+  if (fitToScreen && puzzle && (e.screen().width != fittedWidth || e.screen().height != fittedHeight)) {
+    if (!gameFinished && fittedWidth > 0 && (e.screen().aspect() < 1) != fittedPortrait) followScreenShape();
+    FitToScreen();
+  }
 
   if (puzzle && e.time().timeScale() > 0 && !gameFinished) {
     playTime += e.time().frameTime();
@@ -342,7 +350,37 @@ void GameController::UseHint() {
 void GameController::scatterForScreen() {
   arrangeScatterAreas();
   puzzle->DecomposePuzzle(false, nullptr);
-  spreadScatter();
+  spreadScatter(loosePieces(), false);
+}
+
+std::vector<std::int32_t> GameController::loosePieces() const {
+  const PuzzleController& p = *puzzle;
+  std::vector<std::int32_t> loose;
+  for (const std::int32_t id : p.movedPieces) {
+    if (id < 0 || static_cast<std::size_t>(id) >= p.pieces.size() || id == p.GetCurrentPieceId()) continue;
+    const SceneNode* n = p.pieces[static_cast<std::size_t>(id)].transform.get();
+    if (n && n->parent() == &p.node()) loose.push_back(id);
+  }
+  return loose;
+}
+
+void GameController::followScreenShape() {
+  PuzzleController& p = *puzzle;
+  if (invertRules || p.changeOnlyRotation || sceneScatterOf.get() != puzzle.get()) return;
+  // The pieces in the old areas: off the frame. Those the player laid on the frame stay.
+  const Vec3 lo = p.puzzleBounds.min(), hi = p.puzzleBounds.max();
+  std::vector<std::int32_t> away;
+  for (const std::int32_t id : loosePieces()) {
+    const Vec3 c = p.pieces[static_cast<std::size_t>(id)].worldBounds().center;
+    if (c.x < lo.x || c.x > hi.x || c.y < lo.y || c.y > hi.y) away.push_back(id);
+  }
+  p.decomposeToLeft = sceneScatter.left;
+  p.decomposeToTop = sceneScatter.top;
+  p.decomposeToRight = sceneScatter.right;
+  p.decomposeToBottom = sceneScatter.bottom;
+  p.decomposeDistance = sceneScatter.distance;
+  arrangeScatterAreas();
+  spreadScatter(away, true);
 }
 
 void GameController::arrangeScatterAreas() {
@@ -383,18 +421,13 @@ void GameController::arrangeScatterAreas() {
   }
 }
 
-void GameController::spreadScatter() {
+void GameController::spreadScatter(const std::vector<std::int32_t>& pieces, bool glide) {
   PuzzleController& p = *puzzle;
   const std::vector<Box3> areas = scatterAreas(p);
   if (areas.empty()) return;
   // The pieces are shared out evenly among the areas, in a random order.
   Random& random = engine().random();
-  std::vector<std::int32_t> loose;
-  for (const std::int32_t id : p.movedPieces) {
-    if (id < 0 || static_cast<std::size_t>(id) >= p.pieces.size()) continue;
-    const SceneNode* n = p.pieces[static_cast<std::size_t>(id)].transform.get();
-    if (n && n->parent() == &p.node()) loose.push_back(id);  // scattered in world space
-  }
+  std::vector<std::int32_t> loose = pieces;
   for (std::size_t k = loose.size(); k > 1; --k)
     std::swap(loose[k - 1], loose[static_cast<std::size_t>(random.range(0, static_cast<std::int32_t>(k)))]);
   std::vector<std::vector<std::int32_t>> inArea(areas.size());
@@ -430,6 +463,11 @@ void GameController::spreadScatter() {
                         corner.y + (static_cast<float>(k / cols) + 0.5f) * h + random.range(-spareY, spareY), 0};
       // The glide keeps heading for the piece's target: moving the target moves where it ends.
       const Vec3 pivotFromCentre = piece.transform->position() - piece.worldBounds().center;
+      if (glide) {
+        const Vec3 at = piece.transform->position();
+        p.MovePiece(ids[j], {centre.x + pivotFromCentre.x, centre.y + pivotFromCentre.y, at.z}, false, 0);
+        continue;
+      }
       piece.targetPosition = {centre.x + pivotFromCentre.x, centre.y + pivotFromCentre.y, piece.targetPosition.z};
       if (!(p.movementTime > 0)) piece.transform->setPosition(piece.targetPosition);
     }
@@ -503,6 +541,7 @@ void GameController::fitView(bool atGlideTargets) {
   view.extents = view.extents + Vec3{reach, reach, 0};
   CameraController::FitCamera(*camera, view, e.screen());
   table = view;
+  fittedPortrait = e.screen().aspect() < 1;
   if (cameraScript) {
     cameraScript->TakeStartPlacement();
     const float fitted = camera->orthographicSize;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -144,11 +145,16 @@ class GameController : public Component {
   /// Starts the active puzzle over: its saved progress, hints and clock cleared, the pieces scattered.
   void startAfresh();
   void scatterForScreen();
+  /// The loose pieces that lie on the table in world space (not grouped, not held).
+  std::vector<std::int32_t> loosePieces() const;
+  /// On a turn of the screen the scatter areas take the new shape, and the loose pieces that lay in the
+  /// old ones are laid out in the new ones.
+  void followScreenShape();
   /// Lays the scatter areas out for the screen's shape: above and below the frame on a portrait screen,
   /// each as deep as its share of the pieces needs.
   void arrangeScatterAreas();
   /// Spreads the freshly scattered pieces over their areas, so that few of them lie on each other.
-  void spreadScatter();
+  void spreadScatter(const std::vector<std::int32_t>& loose, bool glide);
   /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.
   void fitView(bool atGlideTargets);
   /// Frames the finished picture beside the win panel.
@@ -171,6 +177,14 @@ class GameController : public Component {
   bool touchBeganOnUI = false;  ///< the touch held now went down on the UI
   /// What the fit framed: the frame, the scatter areas and the loose pieces (no size: not fitted yet).
   Box3 table;
+  bool fittedPortrait = false;  ///< the screen was taller than wide at the last fit
+  /// The scatter settings the scene gave the puzzle, laid out afresh whenever the screen turns.
+  struct SceneScatter {
+    bool left = false, top = false, right = false, bottom = false;
+    Vec3 distance;
+  };
+  SceneScatter sceneScatter;
+  Ref<PuzzleController> sceneScatterOf;  ///< the puzzle `sceneScatter` was taken from
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

@@ -318,6 +318,42 @@ TEST_F(LevelTest, ScatteredPiecesLieSideBySide) {
     }
 }
 
+TEST_F(LevelTest, TurningTheScreenLaysTheScatteredPiecesOutForItsNewShape) {
+  setup.cameraController = true;
+  setup.cols = 8;
+  setup.rows = 6;
+  struct Case {
+    Vec2 from, to;
+  };
+  for (const Case c : {Case{{1280, 720}, {720, 1280}}, Case{{720, 1280}, {1280, 720}}}) {
+    const std::string what = std::to_string(int(c.from.x)) + " to " + std::to_string(int(c.to.x));
+    // How large a fresh start on the new shape shows the frame.
+    freshStart();
+    host.setScreenSize(static_cast<int>(c.to.x), static_cast<int>(c.to.y));
+    startLevel();
+    const float fresh = camera().orthographicSize;
+    freshStart();
+    host.setScreenSize(static_cast<int>(c.from.x), static_cast<int>(c.from.y));
+    startLevel();
+    const int laid = puzzle().movedPieces.front();
+    dragPiece(laid, {4, -3, 0});  // onto the frame, where the player keeps it
+    const Vec3 laidAt = pieceCentre(laid);
+    host.setScreenSize(static_cast<int>(c.to.x), static_cast<int>(c.to.y));
+    host.step(30);
+    EXPECT_NEAR(camera().orthographicSize, fresh, 0.1f * fresh) << what;
+    const bool portrait = c.to.x < c.to.y;
+    for (const std::int32_t id : puzzle().movedPieces) {
+      const Vec3 m = pieceCentre(id);
+      if (id == laid) continue;
+      // On a portrait screen the areas lie above and below the frame (0, -6) to (8, 0), else beside it.
+      const bool inArea = portrait ? (m.y > 0 || m.y < -6) : (m.x < 0 || m.x > 8);
+      EXPECT_TRUE(inArea) << what << ": piece " << id << " at " << m.x << ", " << m.y;
+    }
+    EXPECT_NEAR(pieceCentre(laid).x, laidAt.x, 1e-3f) << what;
+    EXPECT_NEAR(pieceCentre(laid).y, laidAt.y, 1e-3f) << what;
+  }
+}
+
 TEST_F(LevelTest, WithoutAPuzzleTheControllerWarnsAndSwitchesItselfOff) {
   setup.tweak = [](Scene&, GameController& g, PuzzleController&) { g.puzzle = nullptr; };
   loadLevel();
