@@ -259,6 +259,60 @@ for (const layout of layouts) {
   await context.close();
 }
 
+// ---- What a finger means on the table: a tap, a double tap, a turn of the phone -----------------------
+{
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3,
+                                             hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const one = new Finger(cdp, page, 0);
+  const T = 'touch';
+  // A quick tap as a finger makes it: down and up between two frames.
+  const quickTap = async (at) => {
+    const points = [{ x: at[0], y: at[1], id: 0, radiusX: 4, radiusY: 4, force: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: points });
+  };
+  let name = '';
+  const ready = await check(`${T}: a 4 x 3 puzzle of the page's address`, async () => {
+    await page.goto(`${base}?picture=${encodeURIComponent(base + 'data/levels/level-003.jpg')}&cols=4&rows=3`);
+    await openGame(page, '', { navigate: false });
+    name = (await puzzleOf(page)).name;
+  });
+  await check(`${T}: a tap on a piece leaves it where it lay`, async () => {
+    const piece = unplaced(await settle(page, name))[0];
+    await one.down(piece.at);
+    await one.up();
+    const after = (await settle(page, name)).pieces[piece.i];
+    expect(Math.hypot(after.at[0] - piece.at[0], after.at[1] - piece.at[1]) < 2,
+           `piece ${piece.i} went from ${piece.at} to ${after.at}`);
+  }, { needs: ready });
+  await check(`${T}: a double tap on the empty table zooms in`, async () => {
+    const s = await probe(page);
+    const [spot] = emptySpots(s);
+    await quickTap(spot);
+    await nextFrames(page, 3);
+    await quickTap(spot);
+    await nextFrames(page, 10);
+    const now = (await probe(page)).camera;
+    expect(now < s.camera - 0.05, `half height ${s.camera} before, ${now} after`);
+    await page.screenshot({ path: join(out, 'touch-zoomed.png') });
+  }, { needs: ready });
+  await check(`${T}: turned to landscape, the scatter and the view take the new shape`, async () => {
+    await page.setViewportSize({ width: 640, height: 360 });
+    await nextFrames(page, 30);
+    const s = await probe(page);
+    const p = await settle(page, name);
+    const xs = p.pieces.map((x) => x.at[0]);
+    expect(Math.max(...xs) - Math.min(...xs) > 0.5 * s.width,
+           `the pieces span ${Math.min(...xs)} to ${Math.max(...xs)} of ${s.width} points`);
+    const away = p.pieces.filter((x) => !onScreen(s, x.at));
+    expect(away.length === 0, `pieces off screen: ${JSON.stringify(away)}`);
+    await page.screenshot({ path: join(out, 'touch-landscape.png') });
+  }, { needs: ready });
+  await context.close();
+}
+
 // Two points well apart that no piece covers (a pinch there moves the view, not a piece): of a grid
 // over the table, the pair farthest from every piece's box.
 function emptySpots(s) {
