@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the level scenes, the level select and the build list from the table of levels.
 
-    python3 tools/levels/make_levels.py
+    python3 tools/levels/make_levels.py [--out DATA_FOLDER | --check]
 
 reads tools/levels/levels.csv (one row a level: number, theme, picture, grid, whether an advertisement may
 follow it, whether it teaches the game) and tools/levels/level.template.json (one level scene with
@@ -18,6 +18,7 @@ import json
 import os
 import re
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -26,7 +27,6 @@ import scenejson  # noqa: E402
 from ui import BUTTON, TEXT, button, call, component, fill, label, node, rect, text  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-SCENES = os.path.join(ROOT, "app", "data", "scenes")
 
 # The build list: the level select first, so that level N stands at build index N; after the last level
 # the finale, then the splash (where the game starts), the menu that the splash leads to, and the chooser.
@@ -137,10 +137,12 @@ def select_scene(levels, menu_index):
                                                        startKey="ReachedLevel", titles=themes, titleLabel="pageTitle",
                                                        previousButton="Previous Page", nextButton="Next Page")], [
                     *backdrops,
-                    node("Level Buttons", [fill(), component("LevelManager", "levels", lockedNotice="Locked Notice",
+                    node("Level Buttons", [fill(), component("LevelManager", "levels", perPage=PER_PAGE,
+                                                             lockedNotice="Locked Notice",
                                                              lockedNoticeText="Locked Notice Text")], buttons),
                 ]),
-                label("Select Title", "Choose a level", (0.5, 1), (320, 50), (0, -36), 34),
+                # One point shorter than its text size, so that it ends where the page title's row begins.
+                label("Select Title", "Choose a level", (0.5, 1), (320, 49), (0, -35.5), 34),
                 label("Page Title", themes[0], (0.5, 1), (320, 40), (0, -80), 24, node_id="pageTitle"),
                 button("Previous Page", "<", (0.5, 0), (70, 50), (-120, 48), [call("pages", "PreviousPage")],
                        font_size=30),
@@ -157,22 +159,57 @@ def select_scene(levels, menu_index):
 
 
 def main():
+    # --out FOLDER writes a data tree elsewhere (the test that the committed scenes are what this makes).
+    data = os.path.join(ROOT, "app", "data")
+    if sys.argv[1:2] == ["--out"] and len(sys.argv) == 3:
+        data = os.path.abspath(sys.argv[2])
+    elif sys.argv[1:] == ["--check"]:
+        return check()
+    elif len(sys.argv) > 1:
+        sys.exit("usage: make_levels.py [--out DATA_FOLDER | --check]")
+    print("%d levels, %d scenes in the build list" % make(data))
+    return 0
+
+
+def check():
+    """Makes everything again in a temporary folder: each file must be the committed one, byte for byte."""
+    with tempfile.TemporaryDirectory() as out:
+        make(out)
+        made = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+        differ = []
+        for rel in made:
+            with open(os.path.join(out, rel), "rb") as a:
+                committed = os.path.join(ROOT, "app", "data", rel)
+                if not os.path.exists(committed) or open(committed, "rb").read() != a.read():
+                    differ.append(rel)
+    for rel in differ:
+        print("differs from what tools/levels/make_levels.py makes: app/data/" + rel)
+    if differ:
+        print("%d of %d files were changed by hand: put the change in the table, the template or the tool" %
+              (len(differ), len(made)))
+        return 1
+    print("the %d level files are what tools/levels/make_levels.py makes" % len(made))
+    return 0
+
+
+def make(data):
+    scenes = os.path.join(data, "scenes")
     levels = read_table()
     with open(os.path.join(HERE, "level.template.json"), encoding="utf-8") as f:
         template = json.load(f)
     build = [SELECT] + [level_path(lv["level"]) for lv in levels] + AFTER_LEVELS
     select_index = build.index(SELECT)
     menu_index = build.index("scenes/Menu")
-    os.makedirs(os.path.join(SCENES, "levels"), exist_ok=True)
+    os.makedirs(os.path.join(scenes, "levels"), exist_ok=True)
     for lv in levels:
         values = dict(SETTINGS, **lv, selectIndex=select_index, menuIndex=menu_index, hintLimit=hint_limit(lv),
                       title="%s - Level %d" % (lv["theme"], lv["level"]))
-        scenejson.write(os.path.join(ROOT, "app", "data", level_path(lv["level"]) + ".scene.json"),
+        scenejson.write(os.path.join(data, level_path(lv["level"]) + ".scene.json"),
                         fill_in(template, values))
-    scenejson.write(os.path.join(SCENES, "SelectLevel.scene.json"), select_scene(levels, menu_index))
-    scenejson.write(os.path.join(SCENES, "build-list.json"), build)
-    print("%d levels, %d scenes in the build list" % (len(levels), len(build)))
+    scenejson.write(os.path.join(scenes, "SelectLevel.scene.json"), select_scene(levels, menu_index))
+    scenejson.write(os.path.join(scenes, "build-list.json"), build)
+    return len(levels), len(build)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
