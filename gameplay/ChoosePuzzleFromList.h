@@ -16,6 +16,7 @@ class Renderer;
 /// Lets one level scene hold several puzzles: each time it becomes live it hands a copy of the chosen
 /// template puzzle (and of its background) to the game controller, restarts the controller with it and
 /// switches itself off. To play another entry, a scene sets `activePuzzle` and enables it again.
+/// No shipped scene uses it (each level cuts one picture): it serves scenes that ship ready-cut puzzles.
 class ChoosePuzzleFromList : public Component {
  public:
   /// One choice: a template puzzle and, optionally, its background picture.

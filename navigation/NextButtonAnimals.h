@@ -8,6 +8,7 @@ namespace tess {
 
 /// Next-level buttons that open one fixed scene each: levels 2 to 4 in the animal theme, levels 5 to 30
 /// as the scenes "Scenes/Levels/Level05" … "Scenes/Levels/Level30".
+/// No shipped scene uses it (their win panels use `next`): it serves scenes kept under the older scene names.
 class NextButtonAnimals : public Component {
  public:
   void GoToNextLevel2();

@@ -9,6 +9,7 @@ namespace tess {
 class SceneNode;
 
 /// Turns its node by a fixed angle per button press, about its own axes.
+/// No shipped scene uses it: a turnable decoration for menu scenes of one's own.
 class Rotation : public Component {
  public:
   float rotationSpeed = 10;    ///< degrees per press

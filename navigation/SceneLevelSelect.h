@@ -9,6 +9,8 @@
 namespace tess {
 
 /// A level button of the level-select scene: opens the level its node's name gives ("Button7" → level 7).
+/// No shipped scene uses it (their level buttons load by build index): it serves scenes kept under the older scene
+/// names.
 class SceneLevelSelect : public Component {
  public:
   static constexpr std::int32_t kLevelCount = 120;

@@ -7,6 +7,7 @@ namespace tess {
 
 /// An audio player. While it is not live (switched off, or its node inactive) it is silent and plays
 /// nothing that is asked of it; switching it off stops what it plays.
+/// No shipped scene holds one: the menu and the levels make their players; a scene may still give its own.
 class AudioSource : public Component {
  public:
   AudioClipPtr clip;

@@ -9,6 +9,8 @@
 namespace tess {
 
 /// Draws a sprite at its node. Drawn colour = `color` (the tint) × the material colour.
+/// No shipped scene holds one: the cut makes the pieces' and the background's; registered so that scene copies carry
+/// them.
 class SpriteRenderer : public Renderer {
  public:
   SpritePtr sprite;

@@ -7,6 +7,7 @@
 namespace tess {
 
 /// An animation player with a current clip, by name. The game sets and reads the clip; hosts may show it.
+/// No shipped scene holds one: the dialog reads it where a scene gives its panel one.
 class UIAnimation : public Component {
  public:
   std::string clip;

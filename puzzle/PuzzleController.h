@@ -38,31 +38,51 @@ class SpriteRenderer;
 /// `pieces` holds one record per child of the root, in child order, and never changes size, so that
 /// pointers to its records (groups, glides) stay valid. A piece counts as placed exactly when its index
 /// is absent from `movedPieces`.
+/// No shipped scene holds one: the cut makes it; registered so that copies of a puzzle carry it.
 class PuzzleController : public Component {
  public:
   // Settings a scene gives each puzzle.
+  /// Saved progress keeps where each loose piece lies (and its turn), not only which pieces are home.
   bool enablePositionSaving = true;
-  bool enablePiecesGroups = true;  ///< cleared by `Prepare` under inverted rules
+  /// Dropped pieces that fit join into groups that move as one; cleared by `Prepare` under inverted rules.
+  bool enablePiecesGroups = true;
+  /// Scattered pieces are turned about the view axis and the player turns them back; the home test then
+  /// also checks the turn (`allowedRotation`).
   bool randomizeRotation = false;
   /// Loose pieces and groups show a bevel, lit from the upper left of the table (see `PieceBevel`).
   bool bevel = false;
+  /// Pieces stay at home and are only turned: scattering turns them, a drag neither moves nor lifts them.
   bool changeOnlyRotation = false;
+  /// Pieces keep their own depths: scattering gives each a depth in the scatter area's depth range, and a
+  /// drag lifts a piece by `dragOffsetZ` from where it lies instead of to one height.
   bool fullyIn3D = false;
+  // The sides of the frame whose scatter areas take pieces (each picked at random per piece).
   bool decomposeToLeft = true;
   bool decomposeToRight = true;
   bool decomposeToTop = false;
   bool decomposeToBottom = false;
-  Vec3 decomposeDistance{5, 5, 5};  ///< size of each scatter area
+  Vec3 decomposeDistance{5, 5, 5};  ///< size of each scatter area, world units
+  /// `Prepare` sets `decomposeOffset` to half the largest piece's width and height (depth 0).
   bool calculateDecomposeOffset = false;
-  Vec3 decomposeOffset{1, 1, 1};   ///< gap between the frame and the scatter areas
-  float movementTime = 0.1f;       ///< smoothing time of a glide, seconds
-  float rotationSpeed = 100;       ///< degrees per second per unit of turn input; also the largest scatter turn
-  float dragOffsetZ = 2;           ///< lift of a held piece towards the viewer
-  float dragTiltSpeed = 2;         ///< 0 or less: no tilt
+  Vec3 decomposeOffset{1, 1, 1};  ///< gap between the frame and the scatter areas, world units
+  float movementTime = 0.1f;      ///< smoothing time of a glide, seconds
+  float rotationSpeed = 100;      ///< degrees per second per unit of turn input; also the largest scatter turn
+  float dragOffsetZ = 2;          ///< lift of a held piece towards the viewer, world units (z falls towards it)
+  /// Lean of a held piece per world unit the pointer moved since the last frame (a quaternion's x and y
+  /// parts, eased in over the frame time); 0 or less: no tilt.
+  float dragTiltSpeed = 2;
   float mobileDragOffsetY = 0.5f;  ///< a held piece sits this fraction of the largest piece height above the pointer
+  /// Home test: a piece is home when its world position is less than this from its home (world units,
+  /// in three dimensions). Joins: two pieces fit when they lie within this of their places relative to
+  /// each other.
   float allowedDistance = 0.5f;
+  /// Joins: two pieces fit when they are turned less than this many degrees against each other. Home
+  /// test (with `randomizeRotation`): compared against the difference of the z parts of the local and the
+  /// home rotation quaternions times 57.29578, which is the sine of half the turn, so 10 admits about ±20°.
   float allowedRotation = 10;
-  float finalTransparency = 0.7f;  ///< alpha of the assembled material
+  float finalTransparency = 0.7f;  ///< alpha of the assembled material (0 to 1)
+  /// A piece put down anywhere counts as placed where it lies (set by `NonrandomPuzzle`, which counts
+  /// every piece away from home without moving it).
   bool invertedRules = false;
   /// Set by the game for a mouse pointer: a piece picked up keeps the point where it was grabbed under
   /// the pointer instead of being raised above it (the raise keeps a finger from hiding the piece).

@@ -13,6 +13,7 @@ class PuzzlePiece;
 
 /// A group of joined pieces: sits on its own scene object ("_PieceGroup", a child of the puzzle root)
 /// whose children are the members' objects, so that the members move and turn as one.
+/// Made by joins while playing, never by a scene file; registered so that a copied puzzle copies its groups.
 class PuzzlePieceGroup : public Component {
  public:
   /// The members in the order they joined; the first decides whether the group is home. The records

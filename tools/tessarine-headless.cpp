@@ -132,6 +132,7 @@ class ShuffleDemo : public Component {
   }
 };
 
+// This program's own demo scene, built in code, uses these two; no scene file of the game does.
 TESS_COMPONENT(DragDemo) {}
 TESS_COMPONENT(ShuffleDemo) { t.operation("Shuffle", &ShuffleDemo::Shuffle); }
 
