@@ -69,6 +69,7 @@ struct PuzzleElement::MaskCache::Mask {
       return e.shape ? SideStamp{e.shape->along(), e.shape->depth(), e.start, nullptr, e.shape.get()} : SideStamp{};
     };
     side = {of(edges.top), of(edges.bottom), of(edges.left), of(edges.right)};
+    laidCount = stamps(laidStamps);
   }
 
   // Runs of mask columns that are uncovered or only partly covered, per mask row. They do not depend on
@@ -93,6 +94,8 @@ struct PuzzleElement::MaskCache::Mask {
     int invertion = 0, negative = 0;
     bool betweenColumns = false;  ///< a left or right side
   };
+  std::array<Stamp, 4> laidStamps;  ///< the sides' stamps, where each edge has its own knob (sizes set first)
+  int laidCount = 0;
   /// The stamps of the sides that are not flat, in the order top, bottom, left, right.
   int stamps(std::array<Stamp, 4>& out) const {
     const SideStamp &t = side[0], &b = side[1], &l = side[2], &r = side[3];
@@ -262,8 +265,8 @@ struct PuzzleElement::MaskCache::Mask {
   /// stands; inside it, covered but where a hole is cut. No two of a cell's knobs and holes overlap, so
   /// each stretch comes from one side or from neither.
   void laidRowRuns(int r, std::vector<CutRun>& out) const {
-    std::array<Stamp, 4> s;
-    const int n = stamps(s);
+    const std::array<Stamp, 4>& s = laidStamps;
+    const int n = laidCount;
     std::array<std::pair<int, int>, 64> knobbed;  // where knobs cover this row, mask columns [first, second)
     std::size_t knobs = 0;
     for (int i = 0; i < n; ++i) {
@@ -284,7 +287,9 @@ struct PuzzleElement::MaskCache::Mask {
         }
       }
     }
-    std::sort(knobbed.begin(), knobbed.begin() + static_cast<std::ptrdiff_t>(knobs));
+    // A row crosses one or two knobs: put them in order by hand.
+    for (std::size_t k = 1; k < knobs; ++k)
+      for (std::size_t j = k; j > 0 && knobbed[j] < knobbed[j - 1]; --j) std::swap(knobbed[j], knobbed[j - 1]);
     const auto uncovered = [&](int from, int to) {
       int at = from;
       for (std::size_t k = 0; k < knobs; ++k) {
