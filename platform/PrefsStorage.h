@@ -23,6 +23,10 @@ class PrefsStorage {
   /// Moves the damaged file out of the way under a name of its own (never over an earlier one) and
   /// returns that name.
   virtual std::string moveAside() = 0;
+  /// Holds other games off the file from a save's reading to its writing, so that two games sharing
+  /// it take turns; waits for a game that holds it. Without a way to lock, saves go on unguarded.
+  virtual void lock() {}
+  virtual void unlock() {}
 };
 
 }  // namespace tess

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tess {
 
@@ -50,7 +52,7 @@ PrefsStore::PrefsStore(std::unique_ptr<PrefsStorage> storage, Log* log) : storag
   std::string readError, parseError;
   std::map<std::string, Value, std::less<>> loaded;
   if (load(loaded, readError, parseError)) {
-    entries_ = std::move(loaded);
+    entries_ = base_ = std::move(loaded);
     return;
   }
   if (!readError.empty()) {
@@ -60,7 +62,11 @@ PrefsStore::PrefsStore(std::unique_ptr<PrefsStorage> storage, Log* log) : storag
                       "); the file is kept as it is and read again before the next save");
     return;
   }
-  moveAside(parseError);
+  // What was read whole before the damage is as good as ever; the file itself goes aside, so the next
+  // save writes every entry afresh.
+  entries_ = std::move(loaded);
+  for (const auto& entry : entries_) changed_.insert(entry.first);
+  moveAside(parseError, !entries_.empty());
 }
 
 Log& PrefsStore::log() const { return log_ ? *log_ : Log::current(); }
@@ -72,16 +78,30 @@ bool PrefsStore::load(std::map<std::string, Value, std::less<>>& out, std::strin
   return parse(text, out, parseError);
 }
 
-void PrefsStore::moveAside(const std::string& why) {
+void PrefsStore::moveAside(const std::string& why, bool entriesKept) {
   // Kept for inspection and never written over.
   const std::string aside = storage_->moveAside();
-  log().error("The saved preferences in " + storage_->name() + " could not be read (" + why +
-              "); the file was kept as " + aside + " and the game starts with empty preferences");
+  damageNotice_ = true;
+  log().error(
+      "The saved preferences in " + storage_->name() + " could not be read (" + why + "); the file was kept as " +
+      aside +
+      (entriesKept ? " and the entries before the damage are kept" : " and the game starts with empty preferences"));
 }
 
-bool PrefsStore::hasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+bool PrefsStore::takeDamageNotice() { return std::exchange(damageNotice_, false); }
+
+void PrefsStore::forgetForeign(std::string_view key) const {
+  // Reading a group's key is the game taking up that record as it is now: later saves may write it.
+  if (auto f = foreign_.find(key); f != foreign_.end()) foreign_.erase(f);
+}
+
+bool PrefsStore::hasKey(std::string_view key) const {
+  forgetForeign(key);
+  return entries_.find(key) != entries_.end();
+}
 
 std::int32_t PrefsStore::getInt(std::string_view key, std::int32_t fallback) const {
+  forgetForeign(key);
   auto it = entries_.find(key);
   if (it == entries_.end()) return fallback;
   const auto* v = std::get_if<std::int32_t>(&it->second);
@@ -89,6 +109,7 @@ std::int32_t PrefsStore::getInt(std::string_view key, std::int32_t fallback) con
 }
 
 float PrefsStore::getFloat(std::string_view key, float fallback) const {
+  forgetForeign(key);
   auto it = entries_.find(key);
   if (it == entries_.end()) return fallback;
   const auto* v = std::get_if<float>(&it->second);
@@ -96,30 +117,44 @@ float PrefsStore::getFloat(std::string_view key, float fallback) const {
 }
 
 std::string PrefsStore::getString(std::string_view key, std::string_view fallback) const {
+  forgetForeign(key);
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::string(fallback);
   const auto* v = std::get_if<std::string>(&it->second);
   return v ? *v : std::string(fallback);
 }
 
-void PrefsStore::setInt(std::string_view key, std::int32_t value) { entries_[std::string(key)] = value; }
-void PrefsStore::setFloat(std::string_view key, float value) { entries_[std::string(key)] = value; }
+void PrefsStore::setInt(std::string_view key, std::int32_t value) {
+  entries_[std::string(key)] = value;
+  changed_.emplace(key);
+}
+void PrefsStore::setFloat(std::string_view key, float value) {
+  entries_[std::string(key)] = value;
+  changed_.emplace(key);
+}
 void PrefsStore::setString(std::string_view key, std::string_view value) {
   entries_[std::string(key)] = std::string(value);
+  changed_.emplace(key);
+}
+
+void PrefsStore::raiseInt(std::string_view key, std::int32_t value) {
+  const auto it = entries_.find(key);
+  const std::int32_t* held = it == entries_.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
+  if (!held || *held < value) setInt(key, value);
+  raised_.emplace(key);
 }
 
 void PrefsStore::deleteKey(std::string_view key) {
   auto it = entries_.find(key);
   if (it != entries_.end()) entries_.erase(it);
-  if (unread_) deletedWhileUnread_.emplace(key);
+  changed_.emplace(key);
 }
 
 void PrefsStore::deleteAll() {
   entries_.clear();
-  if (unread_) {
-    clearedWhileUnread_ = true;
-    deletedWhileUnread_.clear();
-  }
+  changed_.clear();
+  foreign_.clear();
+  cleared_ = true;
 }
 
 std::string PrefsStore::serialize(const std::map<std::string, Value, std::less<>>& entries) {
@@ -182,13 +217,14 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
       return false;
     }
     const std::size_t eol = text.find('\n', pos);
+    Value value;
     if (kind == 's') {
-      std::string value;
-      if (!readSized(text, pos, value)) {
+      std::string bytes;
+      if (!readSized(text, pos, bytes)) {
         error = "malformed string for " + key;
         return false;
       }
-      out[key] = std::move(value);
+      value = std::move(bytes);
     } else if (kind == 'i' || kind == 'f') {
       if (eol == std::string_view::npos) {
         error = "incomplete line";
@@ -203,7 +239,7 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
           error = "malformed integer for " + key;
           return false;
         }
-        out[key] = v;
+        value = v;
       } else {
         std::uint32_t bits = 0;
         auto [p, ec] = std::from_chars(b, e, bits, 16);
@@ -213,7 +249,7 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
         }
         float f = 0;
         std::memcpy(&f, &bits, sizeof f);
-        out[key] = f;
+        value = f;
       }
       pos = eol;
     } else {
@@ -224,41 +260,107 @@ bool PrefsStore::parse(std::string_view text, std::map<std::string, Value, std::
       error = "malformed line end";
       return false;
     }
+    // Only a line read to its end counts: a file cut short keeps every entry before the cut.
+    out[key] = std::move(value);
   }
   error = "the file ends before its end line";
   return false;
 }
 
+namespace {
+
+using Entries = std::map<std::string, PrefsStore::Value, std::less<>>;
+
+/// The key whose group `key` belongs to: the longest other key of `a`, `b` or `c` that `key` begins
+/// with, followed by "_" (a puzzle's hints go with its record), or else `key` itself.
+std::string groupOf(const std::string& key, const Entries& a, const Entries& b, const Entries& c) {
+  for (std::size_t cut = key.rfind('_'); cut != std::string::npos && cut > 0; cut = key.rfind('_', cut - 1)) {
+    const std::string_view root(key.data(), cut);
+    if (a.count(root) || b.count(root) || c.count(root)) return std::string(root);
+  }
+  return key;
+}
+
+/// The entries of the group `root`: the key itself and those that begin with it and "_".
+std::vector<std::pair<std::string, PrefsStore::Value>> groupEntries(const Entries& entries, const std::string& root) {
+  std::vector<std::pair<std::string, PrefsStore::Value>> out;
+  if (auto it = entries.find(root); it != entries.end()) out.emplace_back(*it);
+  const std::string prefix = root + "_";
+  for (auto it = entries.lower_bound(prefix); it != entries.end() && it->first.rfind(prefix, 0) == 0; ++it)
+    out.emplace_back(*it);
+  return out;
+}
+
+}  // namespace
+
+PrefsStore::Entries PrefsStore::merge(const Entries& onDisk) {
+  if (cleared_) return entries_;  // the player wiped the store: what this run holds is all there is
+  Entries merged = onDisk;
+  std::set<std::string, std::less<>> checked;
+  for (const std::string& key : changed_) {
+    const auto mine = entries_.find(key);
+    if (raised_.count(key)) {
+      const auto theirs = onDisk.find(key);
+      const std::int32_t* a = mine == entries_.end() ? nullptr : std::get_if<std::int32_t>(&mine->second);
+      const std::int32_t* b = theirs == onDisk.end() ? nullptr : std::get_if<std::int32_t>(&theirs->second);
+      if (a && (!b || *a > *b)) merged[key] = *a;
+      continue;
+    }
+    const std::string root = groupOf(key, onDisk, base_, entries_);
+    if (!foreign_.count(root) && checked.insert(root).second) {
+      // A record of several keys that the file holds otherwise than this run last saw was written by
+      // another game, or was never read by this one: it stays as the file has it. A single setting is
+      // simply the latest choice.
+      const auto there = groupEntries(onDisk, root);
+      if (there != groupEntries(base_, root) && (there.size() > 1 || groupEntries(entries_, root).size() > 1)) {
+        foreign_.insert(root);
+        log().warning("The saved progress of " + root +
+                      " was changed by another game since this one read it; that progress is kept");
+      }
+    }
+    if (foreign_.count(root)) continue;
+    if (mine == entries_.end())
+      merged.erase(key);
+    else
+      merged[key] = mine->second;
+  }
+  return merged;
+}
+
 bool PrefsStore::save() {
   if (!storage_) return true;
-  if (unread_) {
-    // What the file holds was never read: read it now and keep it beneath this run's changes.
-    std::map<std::string, Value, std::less<>> onDisk;
-    std::string readError, parseError;
-    const bool gone = !storage_->exists();
-    if (!gone && !load(onDisk, readError, parseError)) {
-      if (!readError.empty()) {
+  struct Unlock {
+    PrefsStorage* storage;
+    ~Unlock() { storage->unlock(); }
+  };
+  // Two games on one data folder take turns: each reads the file and writes it back under the lock.
+  storage_->lock();
+  const Unlock unlock{storage_.get()};
+
+  Entries onDisk;
+  std::string readError, parseError;
+  if (storage_->exists() && !load(onDisk, readError, parseError)) {
+    if (!readError.empty()) {
+      if (unread_) {
         log().error("The preferences were not saved to " + storage_->name() +
                     ": the file there still cannot be read (" + readError + ") and is kept as it is");
         return false;
       }
-      moveAside(parseError);
-      onDisk.clear();
+      onDisk = base_;  // read before: what this run knows of it is the best there is
+    } else {
+      moveAside(parseError, !onDisk.empty());
     }
-    if (clearedWhileUnread_) onDisk.clear();
-    for (const auto& key : deletedWhileUnread_)
-      if (auto it = onDisk.find(key); it != onDisk.end()) onDisk.erase(it);
-    for (auto& [key, value] : entries_) onDisk[key] = value;
-    entries_ = std::move(onDisk);
-    unread_ = false;
-    clearedWhileUnread_ = false;
-    deletedWhileUnread_.clear();
   }
-  const std::string text = serialize(entries_);
-  if (!storage_->replace(text)) {
+  Entries merged = merge(onDisk);
+  if (!storage_->replace(serialize(merged))) {
     log().error("The preferences could not be saved to " + storage_->name());
     return false;
   }
+  entries_ = merged;
+  base_ = std::move(merged);
+  changed_.clear();
+  cleared_ = false;
+  unread_ = false;
   return true;
 }
 

@@ -166,6 +166,16 @@ TEST(PrefsStoreTest, EveryCutShortFileIsRefused) {
   for (std::size_t n = 0; n < text.size(); ++n) {
     EXPECT_FALSE(PrefsStore::parse(std::string_view(text).substr(0, n), out, error)) << "cut after " << n << " bytes";
     EXPECT_FALSE(error.empty());
+    // Every entry whose line is whole before the cut is kept, and no other: the entries are written in
+    // key order, so the kept ones are the first few.
+    std::size_t whole = 0;
+    for (auto it = entries.begin(); it != entries.end(); ++it, ++whole) {
+      std::map<std::string, PrefsStore::Value, std::less<>> upTo(entries.begin(), std::next(it));
+      if (PrefsStore::serialize(upTo).size() - std::string("end 0\n").size() > n) break;
+    }
+    EXPECT_EQ(out, (std::map<std::string, PrefsStore::Value, std::less<>>(
+                       entries.begin(), std::next(entries.begin(), static_cast<std::ptrdiff_t>(whole)))))
+        << "cut after " << n << " bytes";
   }
   EXPECT_FALSE(PrefsStore::parse(text + "i 1:z 5\n", out, error));
 }
@@ -460,6 +470,134 @@ TEST(PrefsStoreTest, HeadlessHostSavesOnQuitAndReadsOnRestart) {
   host.restartPrefs();
   EXPECT_EQ(host.engine().prefs().getInt("MusicPlayer", -1), 0);
   EXPECT_FLOAT_EQ(host.engine().prefs().getFloat("Puzzle_Cat_timer"), 12.75f);
+}
+
+fs::path repro(const char* name) { return fs::path(TESSARINE_SOURCE_DIR) / "tests/platform/data/prefs" / name; }
+
+TEST(PrefsStoreTest, AFileCutShortMidWriteKeepsTheEntriesBeforeTheCutAndTellsOnce) {
+  // The first 60 bytes of a store: "Level 12" and "MusicPlayer 0" are whole, a string entry is cut. All
+  // of it used to be thrown away, and the player started at level 1.
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.store";
+  fs::copy_file(repro("truncated-mid-write.store"), file);
+  const std::string damaged = readFile(file);
+  Log log;
+  PrefsStore s = PrefsFile::store(file, &log);
+  EXPECT_EQ(s.getInt("Level"), 12);
+  EXPECT_EQ(s.getInt("MusicPlayer", -1), 0);
+  EXPECT_EQ(s.entries().size(), 2u);
+  EXPECT_TRUE(log.containsPart(LogLevel::Error, "the entries before the damage are kept"));
+  EXPECT_EQ(readFile(fs::path(file) += ".damaged"), damaged) << "kept aside as it was";
+  EXPECT_TRUE(s.takeDamageNotice());
+  EXPECT_FALSE(s.takeDamageNotice()) << "told once";
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(PrefsFile::store(file).getInt("Level"), 12);
+
+  PrefsStore whole = PrefsFile::store(file);
+  EXPECT_FALSE(whole.takeDamageNotice()) << "nothing to tell about a whole file";
+}
+
+// Two games sharing one data folder, each with its own store on the one file.
+TEST(PrefsStoreTest, TwoGamesOnOneFileKeepEachOthersProgress) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.store";
+  {
+    PrefsStore seed = PrefsFile::store(file);
+    seed.setInt("ReachedLevel", 9);
+    seed.setString("Puzzle_Cat_3x2", "0|1|");
+    seed.setInt("Puzzle_Cat_3x2_hints", 1);
+    ASSERT_TRUE(seed.save());
+  }
+  Log log;
+  PrefsStore first = PrefsFile::store(file, &log);
+  PrefsStore second = PrefsFile::store(file, &log);
+
+  // The first plays a new level; the second only switches the music off and finishes level 2 of 9.
+  first.setString("Puzzle_Dog_4x3", "0|");
+  first.setString("Puzzle_Dog_4x3_Positions", "1/0/0/0/0|");
+  first.setInt("Puzzle_Dog_4x3_hints", 2);
+  ASSERT_TRUE(first.save());
+  second.setInt("MusicPlayer", 0);
+  second.raiseInt("ReachedLevel", 3);
+  ASSERT_TRUE(second.save());
+  PrefsStore both = PrefsFile::store(file);
+  EXPECT_EQ(both.getString("Puzzle_Dog_4x3"), "0|") << "the second's older copy used to wipe it";
+  EXPECT_EQ(both.getString("Puzzle_Dog_4x3_Positions"), "1/0/0/0/0|");
+  EXPECT_EQ(both.getInt("MusicPlayer", -1), 0);
+  EXPECT_EQ(both.getInt("ReachedLevel"), 9) << "never lowered";
+  EXPECT_EQ(second.getString("Puzzle_Dog_4x3"), "0|") << "a save brings the other game's entries in";
+
+  // Both play the cat: the first saves, then the second, which never read the first's record.
+  first.setString("Puzzle_Cat_3x2", "0|1|2|");
+  first.setInt("Puzzle_Cat_3x2_hints", 0);
+  ASSERT_TRUE(first.save());
+  second.setString("Puzzle_Cat_3x2", "");
+  second.setString("Puzzle_Cat_3x2_Positions", "0/1/1/0/0|");
+  ASSERT_TRUE(second.save());
+  EXPECT_TRUE(log.containsPart(LogLevel::Warning, "Puzzle_Cat_3x2 was changed by another game"));
+  PrefsStore after = PrefsFile::store(file);
+  EXPECT_EQ(after.getString("Puzzle_Cat_3x2"), "0|1|2|");
+  EXPECT_FALSE(after.hasKey("Puzzle_Cat_3x2_Positions")) << "no half of the second's record beside it";
+  EXPECT_EQ(second.getString("Puzzle_Cat_3x2"), "0|1|2|") << "the second now holds the record as saved";
+  // Having read it (the puzzle opened anew), the second may save it again.
+  second.setString("Puzzle_Cat_3x2", "0|");
+  ASSERT_TRUE(second.save());
+  EXPECT_EQ(PrefsFile::store(file).getString("Puzzle_Cat_3x2"), "0|");
+}
+
+TEST(PrefsStoreTest, AFileReadOnlyAtTheSaveNeverLosesProgressToThisRun) {
+  // The file could not be read at start (a permission hiccup); this run replayed level 1 from scratch.
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.store";
+  fs::create_directory(file);  // exists and cannot be read
+  PrefsStore store = PrefsFile::store(file);
+  ASSERT_TRUE(store.fileUnread());
+  store.raiseInt("ReachedLevel", 2);
+  store.setString("Puzzle_Cat_3x2", "0|");
+  store.setInt("Puzzle_Cat_3x2_hints", 1);
+  store.setString("Puzzle_Cat_3x2_Cut", "seed=5;");
+  store.setInt("SoundPlayer", 0);
+  fs::remove(file);
+  writeFile(
+      file,
+      "tessarine-prefs 1\ni 12:ReachedLevel 9\ns 14:Puzzle_Cat_3x2 6:0|1|2|\ni 20:Puzzle_Cat_3x2_hints 3\nend 3\n");
+  ASSERT_TRUE(store.save());
+  PrefsStore again = PrefsFile::store(file);
+  EXPECT_EQ(again.getInt("ReachedLevel"), 9);
+  EXPECT_EQ(again.getString("Puzzle_Cat_3x2"), "0|1|2|");
+  EXPECT_EQ(again.getInt("Puzzle_Cat_3x2_hints"), 3);
+  EXPECT_FALSE(again.hasKey("Puzzle_Cat_3x2_Cut")) << "not beside a record it was not made for";
+  EXPECT_EQ(again.getInt("SoundPlayer", -1), 0);
+}
+
+TEST(PrefsStoreTest, AStoreThatIsASymbolicLinkIsWrittenThroughIt) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "synced");
+  const fs::path real = dir.path() / "synced" / "prefs.store";
+  const fs::path link = dir.path() / "prefs.store";
+  writeFile(real, "tessarine-prefs 1\ni 12:ReachedLevel 4\nend 1\n");
+  fs::create_symlink(fs::path("synced") / "prefs.store", link);
+  {
+    PrefsStore s = PrefsFile::store(link);
+    EXPECT_EQ(s.getInt("ReachedLevel"), 4);
+    s.setInt("ReachedLevel", 5);
+    ASSERT_TRUE(s.save());
+  }
+  EXPECT_TRUE(fs::is_symlink(link)) << "used to be replaced by a plain file";
+  EXPECT_EQ(PrefsFile::store(real).getInt("ReachedLevel"), 5);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), 2u) << "no temporary or other file left beside the link";
+
+  // A damaged file behind the link goes aside beside itself; the next save writes through the link again.
+  writeFile(real, "tessarine-prefs 1\ni 12:ReachedLevel 6\ni 3:");
+  Log log;
+  PrefsStore s = PrefsFile::store(link, &log);
+  EXPECT_EQ(s.getInt("ReachedLevel"), 6);
+  EXPECT_TRUE(fs::exists(fs::path(real) += ".damaged"));
+  ASSERT_TRUE(s.save());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(PrefsFile::store(real).getInt("ReachedLevel"), 6);
 }
 
 }  // namespace
