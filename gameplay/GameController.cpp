@@ -56,6 +56,7 @@ TESS_COMPONENT(GameController) {
   t.field("winTimeUI", &GameController::winTimeUI);
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
+  t.field("onWin", &GameController::onWin);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
   t.operation("Restart", &GameController::Restart);
@@ -236,27 +237,40 @@ void GameController::onFrame() {
     if (const float dt = e.time().frameTime(); dt > 0) rotation *= (1.0f / 60.0f) / dt;
     puzzle->keepGrabPoint = e.input().state().pointerIsMouse;
 
+    const std::size_t looseBefore = puzzle->GetUngroupedPieces().size();
     switch (puzzle->ProcessPuzzle(pointer, drag, rotation)) {
       case PuzzleState::DragPiece:
         PlaySound(soundGrab);
         break;
       case PuzzleState::ReturnPiece:
         PlaySound(soundAssemble);
+        keepProgress();
         break;
       case PuzzleState::DropPiece:
         PlaySound(soundDrop);
         if (held) keepOnTable(*held);
+        // A piece that joined a neighbour is kept at once; a plain drop within a few seconds.
+        if (puzzle->GetUngroupedPieces().size() < looseBefore)
+          keepProgress();
+        else
+          keepProgressSoon();
         break;
       case PuzzleState::PuzzleAssembled:
         finish();
         break;
-      case PuzzleState::None:
       case PuzzleState::RotatePiece:
+        keepProgressSoon();
+        break;
+      case PuzzleState::None:
         break;
     }
   } else if (gameFinished && (!loseUI || !loseUI->activeInHierarchy()) && !invertRules) {
     ShowBackground();
   }
+  // Kept once nothing is held (a piece in the hand is not where it will lie), also while paused.
+  if (unsavedSince_ >= 0 && e.time().realTime() - unsavedSince_ >= kSaveAfterSeconds &&
+      !(puzzle && puzzle->GetCurrentPiece()))
+    keepProgress();
 
   // The camera pans and zooms only while no piece is held, and not under a touch that began on the UI (a
   // slider's track, a panel): the table behind a panel stays put.
@@ -316,6 +330,9 @@ void GameController::finish() {
   if (winUI) winUI->setActive(true);
   if (fitToScreen) framePicture();
   PlayMusic(musicWin, false);
+  // The win counts whatever the player presses next, or if the game ends at the win panel.
+  onWin.invoke();
+  keepProgress();
 }
 
 float GameController::GetBestTime() const {
@@ -345,6 +362,7 @@ void GameController::UseHint() {
   engine().prefs().setInt(saveKey() + "_hints", remainingHints);
   showHintCounter();
   PlaySound(soundAssemble);
+  keepProgress();
 }
 
 void GameController::scatterForScreen() {
@@ -652,6 +670,7 @@ void GameController::ResetPuzzle() {
   e.time().setTimeScale(1);
   e.input().setCursorConfined(true);
   if (pauseUI) pauseUI->setActive(false);
+  keepProgressSoon();
 }
 
 void GameController::Restart() {
@@ -684,12 +703,17 @@ void GameController::onQuit() {
 }
 
 void GameController::keepProgress() {
+  unsavedSince_ = -1;
   if (leaving_.restarting || leaving_.quitDone) return;
   // Only a puzzle this controller has started holds a layout worth saving: an unprepared one would
   // overwrite its saved progress with nothing.
   if (!puzzle || leaving_.startedPuzzle != puzzle.get()) return;
   Save();
   engine().prefs().save();
+}
+
+void GameController::keepProgressSoon() {
+  if (unsavedSince_ < 0) unsavedSince_ = engine().time().realTime();
 }
 
 void GameController::onSuspend() { keepProgress(); }

@@ -6,6 +6,7 @@
 #include "platform/AudioClip.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
+#include "platform/UIEvent.h"
 
 #include <cstdint>
 #include <string>
@@ -64,6 +65,9 @@ class GameController : public Component {
   /// Unless the player chose a table colour, a puzzle whose pieces would vanish on the scene's table (a
   /// picture mostly as dark as the table) is laid on a lighter one.
   bool lightenTableForDarkPieces = false;
+  /// Called at the win, just before the progress is saved: a level scene records the win here (the
+  /// reached level), so that it counts whatever the player presses next.
+  UIEvent onWin;
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -136,7 +140,11 @@ class GameController : public Component {
   std::string saveKey() const;
   void showHintCounter();
   /// Saves the level's state and writes the store, when a puzzle has been started by this controller.
+  /// During play that happens after every piece that goes home or joins, after a hint and at the win.
   void keepProgress();
+  /// `keepProgress` within `kSaveAfterSeconds` of real time (after a drop, a turn or a reset), once no
+  /// piece is held.
+  void keepProgressSoon();
   /// A loaded puzzle that was finished when the player left it starts over, so that there is something
   /// to play; true when that happened.
   bool startAfreshIfFinished(bool hadSave);
@@ -171,6 +179,8 @@ class GameController : public Component {
   bool gameFinished = false;
   std::int32_t remainingHints = 0;
   float playTime = 0;
+  static constexpr float kSaveAfterSeconds = 2;
+  float unsavedSince_ = -1;               ///< real time of the first change not yet saved; -1: all saved
   int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
   Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
   bool sceneTableTaken = false;

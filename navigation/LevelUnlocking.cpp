@@ -14,7 +14,9 @@ std::int32_t reachedLevel(const PrefsStore& prefs, std::string_view reachedKey) 
   std::int32_t reached = prefs.getInt(reachedKey, 1);
   const std::int32_t pressed = prefs.getInt("Level", 0);
   if (pressed >= 2) reached = std::max(reached, pressed);
-  return reached;
+  // Level 1 is always open: a reached level of 0 or below (an edited or damaged store) would otherwise
+  // lock every level with no way out in the game.
+  return std::max<std::int32_t>(reached, 1);
 }
 
 std::vector<Ref<UIButton>> unlockButtons(SceneNode& buttonsParent, PrefsStore& prefs, Log& log, bool wipeStore,

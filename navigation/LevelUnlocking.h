@@ -19,7 +19,8 @@ namespace levels {
 
 /// The highest level the player may choose: the level under `reachedKey` (1 when missing), or the
 /// last level button pressed (key "Level") when that is higher. The pressed level never closes levels
-/// already reached: after replaying level 5 with level 12 reached, levels 6 to 12 stay open.
+/// already reached: after replaying level 5 with level 12 reached, levels 6 to 12 stay open. Never
+/// below 1.
 std::int32_t reachedLevel(const PrefsStore& prefs, std::string_view reachedKey);
 
 /// Wipes the store first when `wipeStore`, then makes every level button above the reached level

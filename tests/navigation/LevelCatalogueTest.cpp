@@ -9,9 +9,18 @@
 #include "navigation/SceneLevelSelect.h"
 #include "navigation/SceneSelectScript.h"
 #include "navigation/next.h"
+#include "platform/services/PrefsFile.h"
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kButtons = 20;
 
@@ -255,7 +264,48 @@ TEST_F(NextLevel, TheReachedLevelIsReadWhenTheLevelStarts) {
   host.step();
   prefs().setInt("ReachedLevel", 6);  // changed behind its back: the level still counts as the frontier
   host.scene().find("Win")->getComponent<next>()->LevelClear();
-  EXPECT_EQ(prefs().getInt("ReachedLevel"), 5);
+  EXPECT_EQ(prefs().getInt("ReachedLevel"), 6) << "raised to 5 at most, never lowered";
+}
+
+TEST_F(NextLevel, AWinRaisesTheReachedLevelWhateverIsPressedNext) {
+  struct Case {
+    const char* scene;
+    int reachedBefore;  // 0: no key
+    int reachedAfter;
+  };
+  for (const Case c : {Case{"Level7", 7, 8}, Case{"Level7", 9, 9}, Case{"Level1", 0, 2}, Case{"Level3", -4, 4},
+                       Case{"Outside", 3, 3}}) {
+    prefs().deleteAll();
+    if (c.reachedBefore) prefs().setInt("ReachedLevel", c.reachedBefore);
+    ASSERT_TRUE(engine().loadSceneNow(c.scene));
+    host.step();
+    next& win = *host.scene().find("Win")->getComponent<next>();
+    win.RecordWin();
+    EXPECT_EQ(prefs().getInt("ReachedLevel", 1), c.reachedAfter) << c.scene << " " << c.reachedBefore;
+    // "Next level" on top of it unlocks nothing more and still moves on.
+    win.LevelClear();
+    EXPECT_EQ(prefs().getInt("ReachedLevel", 1), c.reachedAfter) << c.scene << " " << c.reachedBefore;
+    host.step();  // the move on
+  }
+}
+
+TEST_F(LevelCatalogue, AReachedLevelBelowOneCountsAsOne) {
+  // A hand edit or an old bug left level 0: every level was locked, level 1 included.
+  const fs::path file = fs::path(TESSARINE_SOURCE_DIR) / "tests/platform/data/prefs/reached-level-0.store";
+  const fs::path copy = fs::temp_directory_path() / ("tessarine-reached-level-0-" + std::to_string(::getpid()));
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  engine().setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(copy)));
+  ASSERT_EQ(prefs().getInt("ReachedLevel", 99), 0);
+  openLevelSelect();
+  EXPECT_EQ(interactable(host.scene()), firstOpen(1));
+  engine().setPrefs(nullptr);
+  fs::remove(copy);
+  for (const int reached : {-7, std::numeric_limits<std::int32_t>::min()}) {
+    prefs().deleteAll();
+    prefs().setInt("ReachedLevel", reached);
+    openLevelSelect();
+    EXPECT_EQ(interactable(host.scene()), firstOpen(1)) << reached;
+  }
 }
 
 TEST_F(NavigationTest, FixedNextLevelAndBackButtonsLoadTheirScenesAndMissingOnesAreReported) {
