@@ -13,7 +13,9 @@
 #include "generation/CutStyle.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
+#include "navigation/LevelManager.h"
 #include "platform/SceneNode.h"
+#include "platform/UIButton.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/hosts/web/AssetDownloads.h"
@@ -127,7 +129,9 @@ int main(int argc, char** argv) {
   // The page's first download leaves the level pictures out: a scene that needs one fetches it first.
   tess::SceneFileSettings files;
   files.sceneRoot = files.assetRoot = assets->root;
-  engine.addSceneSource(std::make_unique<tess::web::AssetDownloads>(engine, files, "data/"));
+  auto downloads = std::make_unique<tess::web::AssetDownloads>(engine, files, "data/");
+  tess::web::AssetDownloads* levelDownloads = downloads.get();
+  engine.addSceneSource(std::move(downloads));
 #endif
   if (!tess::app::GameData::open(engine, assets->root)) return 1;
   if (game.given) {
@@ -167,6 +171,44 @@ int main(int argc, char** argv) {
     if (!rect || !hint->activeInHierarchy()) return std::nullopt;
     if (auto* text = hint->getComponent<tess::UIText>()) text->text.clear();
     return rect->screenRect();
+  };
+  // Offline, an open level whose picture the page has not kept says so on the level select.
+  web.onConnection = [levelDownloads](bool online, std::vector<std::string> kept) {
+    levelDownloads->setConnection(online, std::move(kept));
+  };
+  web.afterFrame = [&engine, levelDownloads, marked = std::string()]() mutable {
+    auto* levels = engine.scene().findComponent<tess::LevelManager>();
+    if (!levels) return;
+    const std::string now = engine.scene().path() + ":" + std::to_string(levelDownloads->connectionVersion());
+    if (now == marked) return;
+    marked = now;
+    const auto& buttons = levels->levelButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (!buttons[i]) continue;
+      char scene[40];
+      std::snprintf(scene, sizeof scene, "scenes/levels/Level%03zu", i + 1);
+      const bool needs = buttons[i]->interactable && levelDownloads->needsConnection(scene);
+      tess::SceneNode& button = buttons[i]->node();
+      tess::SceneNode* mark = nullptr;
+      for (std::size_t c = 0; c < button.childCount() && !mark; ++c)
+        if (button.child(c)->name() == "Offline Mark") mark = button.child(c);
+      if (!mark && !needs) continue;
+      if (!mark) {
+        mark = &engine.scene().createNode("Offline Mark", &button);
+        auto& rect = mark->addComponent<tess::UIRect>();
+        rect.anchorMin = {0, 0};
+        rect.anchorMax = {1, 0.3f};
+        auto& text = mark->addComponent<tess::UIText>();
+        text.text = "offline";
+        text.fontSize = 10;
+        text.color = {1, 0.8f, 0.45f, 1};
+      }
+      mark->setActive(needs);
+    }
+  };
+  web.puzzleInPlay = [&engine]() {
+    auto* game = engine.scene().findComponent<tess::GameController>();
+    return game && game->isLive() && !game->IsGameFinished() && engine.time().timeScale() > 0;
   };
   web.run();
 #else

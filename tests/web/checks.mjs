@@ -35,3 +35,13 @@ export async function browserCpu(browser) {
   await cdp.detach();
   return processInfo.reduce((sum, p) => sum + p.cpuTime, 0);
 }
+
+// Hides the page as a phone does when the player leaves it, and waits until the progress is stored.
+export async function hideAndStore(page) {
+  const before = await page.evaluate(() => Module.tessStored || 0);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForFunction((n) => (Module.tessStored || 0) > n && !Module.tessStoring, before, { timeout: 5000 });
+}

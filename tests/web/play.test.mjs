@@ -10,7 +10,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { expect, steps } from './checks.mjs';
+import { expect, hideAndStore, steps } from './checks.mjs';
 import { carryHome, Finger, heldPiece, launchOptions, nextFrames, openGame, probe, settle, tap, waitFor } from './touch.mjs';
 
 const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
@@ -53,16 +53,6 @@ async function openLevelOne(page, finger) {
   const s = await probe(page);
   if (s.buttons.some((b) => b.name === 'Dialog Skip Button')) await tap(finger, page, 'Dialog Skip Button');
   return { select, puzzle: await puzzleOf(page) };
-}
-
-// Hides the page as a phone does when the player leaves it, and waits until the data folder is stored.
-async function hideAndStore(page) {
-  const before = await page.evaluate(() => Module.tessStored || 0);
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-  await page.waitForFunction((n) => (Module.tessStored || 0) > n && !Module.tessStoring, before, { timeout: 5000 });
 }
 
 async function reloadToMenu(page) {

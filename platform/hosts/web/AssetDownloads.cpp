@@ -97,9 +97,10 @@ void onError(emscripten_fetch_t* fetch) {
   auto* d = static_cast<AssetDownloads::Download*>(fetch->userData);
   if (d->owner && !d->done) {
     d->failed = true;
+    // No answer at all: no connection (or no server), which is what the player can do something about.
     d->error = fetch->status >= 400
                    ? "The server answered HTTP " + std::to_string(fetch->status) + " for " + d->relative
-                   : "The download of " + d->relative + " failed: the server could not be reached";
+                   : "This level needs a connection";
   }
 }
 
@@ -141,6 +142,22 @@ std::vector<std::string> AssetDownloads::missing(const std::string& path) const 
       out.push_back(relative);
   }
   return out;
+}
+
+void AssetDownloads::setConnection(bool online, std::vector<std::string> kept) {
+  if (online == online_ && kept == kept_) return;
+  if (online != online_)
+    engine_.log().message(online ? "The page is online" : "The page is offline: the levels it keeps still open");
+  online_ = online;
+  kept_ = std::move(kept);
+  ++connectionVersion_;
+}
+
+bool AssetDownloads::needsConnection(const std::string& path) const {
+  if (online_) return false;
+  for (const std::string& relative : missing(path))
+    if (std::find(kept_.begin(), kept_.end(), base_ + relative) == kept_.end()) return true;
+  return false;
 }
 
 bool AssetDownloads::canLoad(const std::string& path) const { return !missing(path).empty(); }

@@ -49,6 +49,15 @@ class AssetDownloads : public SceneSource {
 
   const SceneFileSettings& files() const { return files_; }
 
+  /// What the page knows of the connection: whether the browser is online, and the addresses (relative
+  /// to the page, e.g. "data/levels/level-002.jpg") of the files the page keeps for offline play.
+  void setConnection(bool online, std::vector<std::string> kept);
+  bool online() const { return online_; }
+  /// Offline, the scene `path` cannot open: one of its missing files is not kept on the device.
+  bool needsConnection(const std::string& path) const;
+  /// Changes each time the connection or the kept files change, for whoever shows what needs one.
+  int connectionVersion() const { return connectionVersion_; }
+
  private:
   Download& start(const std::string& relative);
   void fetch(Download& d);
@@ -58,6 +67,9 @@ class AssetDownloads : public SceneSource {
   SceneFileSource reader_;
   std::string base_;
   std::vector<std::unique_ptr<Download>> downloads_;
+  bool online_ = true;
+  std::vector<std::string> kept_;
+  int connectionVersion_ = 0;
 };
 
 }  // namespace tess::web

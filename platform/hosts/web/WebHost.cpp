@@ -1,5 +1,7 @@
 #include "platform/hosts/web/WebHost.h"
 
+#include "platform/Input.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -16,6 +18,12 @@ WebHost* g_current = nullptr;
 // `height` high (a share of the canvas's height); `inUse`: the picked photo is the chooser's picture.
 EM_JS(void, placePhotoOnPage, (double x, double y, double height, int inUse), {
   if (Module.tessPlacePhoto) Module.tessPlacePhoto(x, y, height, inUse != 0);
+});
+
+// The page hears which scene runs (it keeps a history entry for the back gesture below the first
+// screen) and whether a puzzle is in play (it keeps the screen awake then).
+EM_JS(void, tellPageState, (const char* scene, int playing), {
+  if (Module.tessState) Module.tessState(UTF8ToString(scene), playing != 0);
 });
 
 void pageFrame(void* host) {
@@ -55,8 +63,24 @@ bool WebHost::frame() {
   const bool going = host_.frame();
   storeDataFolderIfChanged();
   placePhotoButton();
+  if (afterFrame) afterFrame();
+  tellState();
   if (going) pace();
   return going;
+}
+
+void WebHost::tellState() {
+  const std::string& scene = host_.engine().scene().path();
+  const int playing = puzzleInPlay && puzzleInPlay() ? 1 : 0;
+  if (scene == toldScene_ && playing == toldPlaying_) return;
+  toldScene_ = scene;
+  toldPlaying_ = playing;
+  tellPageState(scene.c_str(), playing);
+}
+
+void WebHost::back() {
+  host_.pointers().releaseKey(Key::Escape);
+  wake();
 }
 
 void WebHost::pace() {
@@ -144,6 +168,28 @@ EMSCRIPTEN_KEEPALIVE void tess_page_hidden() {
 
 EMSCRIPTEN_KEEPALIVE void tess_page_wake() {
   if (auto* host = tess::web::WebHost::current()) host->wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void tess_page_back() {
+  if (auto* host = tess::web::WebHost::current()) host->back();
+}
+
+// `kept`: the kept files' addresses, one a line.
+EMSCRIPTEN_KEEPALIVE void tess_connection(int online, const char* kept) {
+  auto* host = tess::web::WebHost::current();
+  if (!host || !host->onConnection) return;
+  std::vector<std::string> files;
+  std::string line;
+  for (const char* c = kept ? kept : "";; ++c) {
+    if (*c == '\n' || *c == 0) {
+      if (!line.empty()) files.push_back(line);
+      line.clear();
+      if (*c == 0) break;
+    } else {
+      line += *c;
+    }
+  }
+  host->onConnection(online != 0, std::move(files));
 }
 
 EMSCRIPTEN_KEEPALIVE void tess_photo_picked(const char* path) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tess::web {
 
@@ -36,6 +37,15 @@ class WebHost {
 
   /// Input came (a touch, a key, a resize): a resting loop runs its next frame at the next display frame.
   void wake();
+  /// The browser's back gesture (history back): the game's back key, one screen back.
+  void back();
+  /// The page heard the browser go online or offline, or found which files it keeps for offline play
+  /// (addresses relative to the page).
+  std::function<void(bool online, std::vector<std::string> kept)> onConnection;
+  /// Whether a puzzle is in play (the page keeps the screen awake then); unset: never.
+  std::function<bool()> puzzleInPlay;
+  /// Runs after each frame, for the page's own additions to what the game shows.
+  std::function<void()> afterFrame;
   /// The page is hidden or going away: the game is told, the progress saved and written back.
   void pageHidden();
   /// A photo the player picked on the device, written by the page into the file system at `path`.
@@ -56,6 +66,7 @@ class WebHost {
   void storeDataFolder();
   void placePhotoButton();
   void pace();
+  void tellState();
 
   sdl::SdlHost& host_;
   std::filesystem::path dataRoot_;
@@ -63,7 +74,9 @@ class WebHost {
   std::optional<RectF> photoPlace_;
   bool photoInUse_ = false;
   bool photoPlaced_ = false;  // the page has been told where the button is (or that it is hidden)
-  int restMs_ = 0;            // how long the page's loop rests between frames (0: every display frame)
+  std::string toldScene_;     // the scene and the puzzle-in-play state the page last heard of
+  int toldPlaying_ = -1;
+  int restMs_ = 0;  // how long the page's loop rests between frames (0: every display frame)
 };
 
 }  // namespace tess::web

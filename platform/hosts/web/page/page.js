@@ -71,7 +71,11 @@ var Module = (function () {
         m.removeRunDependency('data-folder');
       });
     }],
-    postRun: [function () { loading.style.display = 'none'; }],
+    postRun: [function () {
+      loading.style.display = 'none';
+      tellConnection();
+      noteUpdate();
+    }],
     // The game's frames and the time of the first one, for the browser tests and the frame-time script.
     postMainLoop: function () {
       m.tessFrames++;
@@ -104,9 +108,10 @@ var Module = (function () {
   // it is the chooser's picture.
   m.tessPlacePhoto = function (x, y, height, inUse) {
     if (x < 0 || y < 0) { photoRow.classList.remove('shown'); return; }
-    var h = Math.max(16, Math.floor(height * canvas.clientHeight));
-    photoRow.style.left = (x * canvas.clientWidth) + 'px';
-    photoRow.style.top = (y * canvas.clientHeight) + 'px';
+    var box = canvas.getBoundingClientRect();
+    var h = Math.max(16, Math.floor(height * box.height));
+    photoRow.style.left = (box.left + x * box.width) + 'px';
+    photoRow.style.top = (box.top + y * box.height) + 'px';
     photoRow.style.height = h + 'px';
     photo.style.fontSize = Math.min(15, Math.round(h * 0.7)) + 'px';
     photoThumb.style.display = inUse && photoThumb.src ? 'block' : 'none';
@@ -128,5 +133,92 @@ var Module = (function () {
       photoFile.value = '';
     });
   });
+  // The back gesture (the browser's history back) goes back one screen in the game: below the first
+  // screen the page keeps one history entry of its own, which a back takes and the page puts back
+  // while the game is still below its first screen.
+  var atFirstScreen = true, entry = false;
+  function keepEntry() {
+    if (atFirstScreen || entry) return;
+    history.pushState({ tessarine: true }, '');
+    entry = true;
+  }
+  window.addEventListener('popstate', function () {
+    entry = false;
+    if (m.calledRun) m._tess_page_back();
+    setTimeout(keepEntry, 250);
+  });
+
+  // The screen stays awake while a puzzle is in play (the browser lets go of it when the page is hidden).
+  var awake = false, lock = null;
+  function keepAwake() {
+    if (!navigator.wakeLock) return;
+    if (awake && !lock && document.visibilityState === 'visible') {
+      lock = navigator.wakeLock.request('screen').then(function (held) {
+        held.addEventListener('release', function () { lock = null; m.tessAwake = false; });
+        m.tessAwake = true;
+        if (!awake) held.release();
+        return held;
+      }, function () { lock = null; });
+    } else if (!awake && lock) {
+      lock.then(function (held) { if (held) held.release(); });
+      lock = null;
+      m.tessAwake = false;
+    }
+  }
+  document.addEventListener('visibilitychange', keepAwake);
+
+  // The game tells which scene runs and whether a puzzle is in play.
+  m.tessState = function (scene, playing) {
+    atFirstScreen = !scene || /(^|\/)(Menu|Splash)$/.test(scene);
+    keepEntry();
+    awake = playing;
+    keepAwake();
+  };
+
+  // Offline, the game marks the levels whose pictures the page has not kept.
+  var base = new URL('./', location.href).href;
+  function tellConnection() {
+    function tell(online, kept) {
+      if (m.calledRun) m.ccall('tess_connection', null, ['number', 'string'], [online ? 1 : 0, kept.join('\n')]);
+    }
+    // The browser's own word on the connection is often wrong (a network without the internet): the
+    // server has the last word, asked for a file the service worker never answers for.
+    var reachable = navigator.onLine ? fetch('service-worker.js', { method: 'HEAD', cache: 'no-store' })
+                                         .then(function (r) { return r.ok; }, function () { return false; })
+                                     : Promise.resolve(false);
+    var kept = window.caches ? caches.open('tessarine-pictures').then(function (cache) { return cache.keys(); })
+                                 .then(function (keys) { return keys.map(function (r) { return r.url.slice(base.length).split('?')[0]; }); },
+                                       function () { return []; })
+                             : Promise.resolve([]);
+    Promise.all([reachable, kept]).then(function (both) { tell(both[0], both[1]); });
+  }
+  window.addEventListener('online', tellConnection);
+  window.addEventListener('offline', tellConnection);
+
+  // A short note when this start runs a new version of the game.
+  function noteUpdate() {
+    fetch('version.txt').then(function (r) { return r.ok ? r.text() : ''; }).then(function (text) {
+      var version = text.trim(), last = null;
+      try { last = localStorage.getItem('tessarine-version'); localStorage.setItem('tessarine-version', version); } catch (e) { /* none */ }
+      if (!version || !last || last === version) return;
+      var note = document.getElementById('note');
+      note.textContent = 'Updated';
+      note.classList.add('shown');
+      setTimeout(function () { note.classList.remove('shown'); }, 6000);
+    }, function () { /* no version to compare */ });
+  }
   return m;
+})();
+
+// The game is kept on the device by its service worker (service-worker.js). A new version found in the
+// background waits until no page of the game is open, and so runs from the next start of the game on.
+(function () {
+  if (window.isSecureContext && navigator.serviceWorker)
+    navigator.serviceWorker.register('service-worker.js').catch(function (e) { console.warn('The game cannot be kept on this device: ' + e); });
+  ['tessarine-data.js', 'tessarine.js'].forEach(function (src) {
+    var script = document.createElement('script');
+    script.src = src;
+    script.async = false;  // the first download's script first: it hands the engine its data
+    document.body.appendChild(script);
+  });
 })();

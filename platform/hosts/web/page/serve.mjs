@@ -13,8 +13,9 @@ const types = {
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.json': 'application/json',
   '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp', '.ogg': 'audio/ogg',
   '.wav': 'audio/wav', '.ttf': 'font/ttf', '.md': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
 };
-const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.wav', '.ttf', '.md']);
+const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.wav', '.ttf', '.md', '.webmanifest']);
 
 export function serve(folder, port = 0) {
   const root = resolve(folder);
