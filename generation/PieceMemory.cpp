@@ -30,9 +30,9 @@ struct Region {
   std::size_t bytes = 0;
 };
 
-// Measured on processes that each cut alone after an idle spell: small pages given before the cut, a
-// share on each thread (the whole block in one call on one core), were the fastest on one core and as
-// fast as faulting them in on all cores; large pages cost several times more than either.
+// Measured on processes that each cut alone after an idle spell: small pages given in one call before the
+// cut were the fastest on one core, and left to the cut's threads to fault in as they write were the
+// fastest on several (about half the time of giving them first); large pages cost several times more.
 std::atomic<PieceMemory::Pages> gPages{PieceMemory::Pages::OrdinaryPrefaulted};
 
 #ifdef TESS_PIECE_MEMORY_MAPPED
@@ -58,18 +58,13 @@ void faultIn(unsigned char* start, std::size_t size) {
   ThreadShares::run(threads, touch);
 }
 
-/// Has the system give every small page of a fresh block before the cut, in one call per thread: each
-/// thread a stretch of its own where there are several processors, the whole block in one call where
-/// there is one. A system that cannot populate on request leaves the pages to be faulted in by the cut.
+/// Has the system give every small page of a fresh block before the cut, in one call, where the game may
+/// run on one processor only. Where there are several, the cut's threads fault the pages in side by side
+/// as they write their pieces, which beat giving them first, even a share on each thread. A system that
+/// cannot populate on request leaves the pages to be faulted in by the cut.
 void populateShares(unsigned char* start, std::size_t size) {
-  constexpr std::size_t kWorthThreads = std::size_t{8} << 20;
-  const std::size_t threads = size < kWorthThreads ? 1 : std::min<std::size_t>(8, ThreadShares::processors());
-  const std::size_t pages = size / kSmallPage;
-  const auto share = [start, pages](std::size_t t, std::size_t n) {
-    const std::size_t from = pages * t / n, to = pages * (t + 1) / n;
-    if (to > from) madvise(start + from * kSmallPage, (to - from) * kSmallPage, MADV_POPULATE_WRITE);
-  };
-  ThreadShares::run(threads, share);
+  if (ThreadShares::processors() > 1) return;
+  madvise(start, size, MADV_POPULATE_WRITE);
 }
 
 Region take(std::size_t bytes) {

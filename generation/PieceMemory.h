@@ -17,7 +17,7 @@ class PieceMemory {
   enum class Pages {
     Ordinary,            ///< small pages, each faulted in as the cut first writes it
     OrdinaryPopulated,   ///< small pages, all given by the system in one call before the cut
-    OrdinaryPrefaulted,  ///< small pages given before the cut, a share on each of several threads
+    OrdinaryPrefaulted,  ///< small pages given before the cut on one processor; on several, left to the cut
     Large,               ///< advised into large pages, faulted in as the cut writes them
     LargePrefaulted,     ///< advised into large pages, touched on several threads before the cut
   };
