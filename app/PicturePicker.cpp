@@ -1,6 +1,7 @@
 #include "app/PicturePicker.h"
 
 #include "generation/CutStyle.h"
+#include "generation/PieceCount.h"
 
 #include "gameplay/GameController.h"
 #include "generation/PuzzleGenerator_Runtime.h"
@@ -26,8 +27,12 @@
 namespace tess::app {
 
 namespace {
-// The generator's own limits of a side of the grid.
-constexpr std::int32_t kMinSide = 2, kMaxSide = 35;
+/// A side one step on, as the − and + beside a slider give it: within the slider's range, 2 ... 35, but
+/// never a jump for a side that a piece count took beyond it.
+std::int32_t stepSide(const PuzzleGenerator_Runtime& g, std::int32_t side, std::int32_t by) {
+  const std::int32_t most = std::max(PuzzleGenerator_Runtime::kLevelSide, side);
+  return g.ClampSide(std::clamp(side + by, PuzzleGenerator_Runtime::kLeastSide, most));
+}
 }  // namespace
 
 TESS_COMPONENT(PicturePicker) {
@@ -48,6 +53,7 @@ TESS_COMPONENT(PicturePicker) {
   t.field("backButton", &PicturePicker::backButton);
   t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
+  t.field("countLabel", &PicturePicker::countLabel);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
   t.field("onLeave", &PicturePicker::onLeave);
   t.operation("Choose", &PicturePicker::Choose);
@@ -61,6 +67,8 @@ TESS_COMPONENT(PicturePicker) {
   t.operation("NextCutStyle", &PicturePicker::NextCutStyle);
   t.operation("StepCols", &PicturePicker::StepCols);
   t.operation("StepRows", &PicturePicker::StepRows);
+  t.operation("SetPieceCount", &PicturePicker::SetPieceCount);
+  t.operation("StepCount", &PicturePicker::StepCount);
 }
 
 std::string PicturePicker::toAddress(const std::string& s) {
@@ -103,6 +111,7 @@ void PicturePicker::Choose(std::int32_t index) {
   if (index < 0 || index >= static_cast<int>(pictures.size()) || !pictures[static_cast<std::size_t>(index)]) return;
   chosen_ = index;
   external_.clear();
+  followCount(pictures[static_cast<std::size_t>(index)].get());
   refresh();
 }
 
@@ -120,9 +129,9 @@ std::string PicturePicker::ChosenPuzzleName() const {
   else if (chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size()) && pictures[static_cast<std::size_t>(chosen_)])
     picture = pictures[static_cast<std::size_t>(chosen_)]->name;
   if (picture.empty() || !front || !front->puzzleGenerator) return {};
-  // The generator's own rule: its grid is held to 2 ... 35 when it cuts.
-  auto grid = [](std::int32_t n) { return std::to_string(std::clamp(n, kMinSide, kMaxSide)); };
+  // The generator's own rule: its grid is held to its sides' limits when it cuts.
   const PuzzleGenerator_Runtime& g = *front->puzzleGenerator;
+  auto grid = [&g](std::int32_t n) { return std::to_string(g.ClampSide(n)); };
   return "Puzzle_" + picture + "_" + grid(g.cols) + "x" + grid(g.rows);
 }
 
@@ -138,6 +147,7 @@ void PicturePicker::refresh() {
     shownRows_ = front->puzzleGenerator->rows;
   }
   if (generateLabel) generateLabel->text = HasGameInProgress() ? "Continue" : "Generate";
+  if (countLabel) countLabel->text = PieceCount::Text(pieceCount() > 0 ? pieceCount() : shownCols_ * shownRows_);
   for (std::size_t i = 0; i < frames.size(); ++i)
     if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
   if (!sourceLabel) return;
@@ -216,6 +226,7 @@ void PicturePicker::onFrame() {
   // The puzzle is named after the picture, so its progress is kept apart from every other picture's and
   // found again when the same picture is opened at the same size.
   picture->name = PictureName(external_);
+  followCount(picture.get());
   cut(picture);
 }
 
@@ -302,12 +313,53 @@ void PicturePicker::SetGrid(std::int32_t cols, std::int32_t rows) {
 
 void PicturePicker::StepCols(std::int32_t _by) {
   if (const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr)
-    SetGrid(std::clamp(g->cols + _by, kMinSide, kMaxSide), g->rows);
+    SetGrid(stepSide(*g, g->cols, _by), g->rows);
 }
 
 void PicturePicker::StepRows(std::int32_t _by) {
   if (const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr)
-    SetGrid(g->cols, std::clamp(g->rows + _by, kMinSide, kMaxSide));
+    SetGrid(g->cols, stepSide(*g, g->rows, _by));
+}
+
+std::int32_t PicturePicker::pieceCount() const {
+  const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr;
+  // A grid changed by its sides since is the player's own, whatever count it started from.
+  return g && count_ > 0 && g->cols == countCols_ && g->rows == countRows_ ? count_ : 0;
+}
+
+void PicturePicker::SetPieceCount(std::int32_t _pieces) {
+  const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr;
+  if (!g || _pieces <= 0) return;
+  const TextureImage* picture = chosen_ >= 0 && chosen_ < static_cast<int>(pictures.size())
+                                    ? pictures[static_cast<std::size_t>(chosen_)].get()
+                                    : nullptr;
+  // A picture from outside shows its shape only once it is here (the grid follows it then); until then
+  // the cells are worked out for a square.
+  const PieceCount grid =
+      PieceCount::GridFor(_pieces, picture ? picture->width() : 1, picture ? picture->height() : 1, g->SideLimit());
+  SetGrid(grid.cols, grid.rows);
+  count_ = _pieces;
+  countCols_ = grid.cols;
+  countRows_ = grid.rows;
+  refresh();
+}
+
+void PicturePicker::StepCount(std::int32_t _by) {
+  const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr;
+  if (!g) return;
+  const std::int32_t now = pieceCount() > 0 ? pieceCount() : g->cols * g->rows;
+  const std::int32_t next = PieceCount::Step(now, _by);
+  if (next != now) SetPieceCount(next);
+}
+
+void PicturePicker::followCount(const TextureImage* picture) {
+  const PuzzleGenerator_Runtime* g = front ? front->puzzleGenerator.get() : nullptr;
+  const std::int32_t pieces = pieceCount();
+  if (!g || !picture || pieces == 0) return;
+  const PieceCount grid = PieceCount::GridFor(pieces, picture->width(), picture->height(), g->SideLimit());
+  SetGrid(grid.cols, grid.rows);
+  countCols_ = grid.cols;
+  countRows_ = grid.rows;
 }
 
 void PicturePicker::SetRotation(bool _turned) {
@@ -343,6 +395,7 @@ void PicturePicker::remember() {
     prefs.setInt(kLastRowsKey, front->puzzleGenerator->rows);
     prefs.setInt(kLastRotateKey, front->puzzleGenerator->randomizeRotation ? 1 : 0);
     prefs.setString(kLastStyleKey, nameOf(cutStyleOf(front->puzzleGenerator->cutStyle)));
+    prefs.setInt(kLastCountKey, pieceCount());
   }
 }
 
@@ -351,8 +404,13 @@ void PicturePicker::onCreate() {
   // Before the first puzzle the chooser stands alone: the puzzle's buttons would do nothing yet.
   if (hud) hud->setActive(false);
   PrefsStore& prefs = engine().prefs();
-  if (prefs.hasKey(kLastColsKey) && prefs.hasKey(kLastRowsKey))
+  if (prefs.hasKey(kLastColsKey) && prefs.hasKey(kLastRowsKey)) {
     SetGrid(prefs.getInt(kLastColsKey), prefs.getInt(kLastRowsKey));
+    // The count it was chosen by, as the grid it gave.
+    count_ = prefs.getInt(kLastCountKey, 0);
+    countCols_ = prefs.getInt(kLastColsKey);
+    countRows_ = prefs.getInt(kLastRowsKey);
+  }
   // The switch shows the generator's own setting unless the player chose before.
   const bool turned = front && front->puzzleGenerator && front->puzzleGenerator->randomizeRotation;
   SetRotation(prefs.hasKey(kLastRotateKey) ? prefs.getInt(kLastRotateKey) > 0 : turned);

@@ -44,6 +44,7 @@ class PicturePicker : public Component {
   Ref<SceneNode> backButton;   ///< leaves the chooser back to the puzzle in play; shown only when there is one
   Ref<SceneNode> hud;          ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
   Ref<UIText> generateLabel;   ///< "Continue" when the chosen picture at the chosen size has a game in progress
+  Ref<UIText> countLabel;      ///< how many pieces the chosen grid gives ("1,000")
   bool generateAtStart = false;
   /// Back (the device's button, Escape) on the chooser when there is no puzzle to go back to: the scene
   /// sends the player back where the chooser was opened from, the menu.
@@ -61,7 +62,15 @@ class PicturePicker : public Component {
   void ShowReset(bool show);
   /// Columns and rows, as the sliders would set them, shown on the sliders.
   void SetGrid(std::int32_t cols, std::int32_t rows);
-  /// One step more or fewer columns (rows), within 2 ... 35: the − and + beside the sliders.
+  /// About `_pieces` pieces of the chosen picture, cells near square: the grid follows the picture's shape,
+  /// also when another picture is chosen after, until the player sets the grid by its sides.
+  void SetPieceCount(std::int32_t _pieces);
+  /// The next piece count up or down (12, 24, 48 ... 10,000): the − and + beside the count.
+  void StepCount(std::int32_t _by);
+  /// The count the grid was chosen by, or 0 when the player set the grid by its sides.
+  std::int32_t pieceCount() const;
+  /// One step more or fewer columns (rows), within the sliders' 2 ... 35 (a side a piece count took beyond
+  /// goes down from there): the − and + beside the sliders.
   void StepCols(std::int32_t _by);
   void StepRows(std::int32_t _by);
   /// Whether the next puzzle's pieces start turned, shown on the switch.
@@ -115,16 +124,21 @@ class PicturePicker : public Component {
   static constexpr const char* kLastRotateKey = "MakeYourOwn_rotate";
   /// The cutting style of the last puzzle generated, by its name ("classic", "varied", "squares").
   static constexpr const char* kLastStyleKey = "MakeYourOwn_style";
+  /// The piece count the last puzzle's grid was chosen by; 0 (or none) when it was chosen by its sides.
+  static constexpr const char* kLastCountKey = "MakeYourOwn_count";
 
  private:
   void refresh();
   void remember();
   void cut(const TexturePtr& picture);
+  void followCount(const TextureImage* picture);
   int chosen_ = 0;
   std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
-  bool resetHeldClock_ = false;              // the start-over question stopped the clock, and starts it again
-  std::shared_ptr<TextureRequest> request_;  // the picture from outside, while it is fetched
+  std::int32_t count_ = 0;                      // the piece count chosen, while the grid is still its grid
+  std::int32_t countCols_ = 0, countRows_ = 0;  // the grid that count gave
+  bool resetHeldClock_ = false;                 // the start-over question stopped the clock, and starts it again
+  std::shared_ptr<TextureRequest> request_;     // the picture from outside, while it is fetched
 };
 
 }  // namespace tess::app

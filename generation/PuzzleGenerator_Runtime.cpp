@@ -33,6 +33,7 @@ TESS_COMPONENT(PuzzleGenerator_Runtime) {
   t.field("material", &PuzzleGenerator_Runtime::material);
   t.field("cols", &PuzzleGenerator_Runtime::cols);
   t.field("rows", &PuzzleGenerator_Runtime::rows);
+  t.field("largestSide", &PuzzleGenerator_Runtime::largestSide);
   t.field("imageScale", &PuzzleGenerator_Runtime::imageScale);
   t.field("elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize);
   t.field("pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit);
@@ -47,9 +48,6 @@ TESS_COMPONENT(PuzzleGenerator_Runtime) {
 }
 
 namespace {
-
-constexpr int kMinGrid = 2;
-constexpr int kMaxGrid = 35;
 
 std::int32_t clampStored(std::int32_t value, std::int32_t low, std::int32_t high) {
   if (value < low) return low;
@@ -102,8 +100,9 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   const std::int32_t smallestCell = std::max(2 * kw, subElement->height());
   elementBaseSize = clampStored(elementBaseSize, smallestCell, std::max(4 * kw, smallestCell));
   pixelsPerUnit = clampStored(pixelsPerUnit, 10, 1024);
-  cols = clampStored(cols, kMinGrid, kMaxGrid);
-  rows = clampStored(rows, kMinGrid, kMaxGrid);
+  largestSide = SideLimit();
+  cols = ClampSide(cols);
+  rows = ClampSide(rows);
 
   // A puzzle with saved progress is cut as it was when saved: its placed and loose pieces must keep the
   // knobs and holes they had. Any other cut is new, and its record goes beside the progress to come.
@@ -139,6 +138,12 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   else
     FinishPuzzle();
   return puzzle.get();
+}
+
+std::int32_t PuzzleGenerator_Runtime::SideLimit() const { return clampStored(largestSide, kLeastSide, kMostSide); }
+
+std::int32_t PuzzleGenerator_Runtime::ClampSide(std::int32_t _side) const {
+  return clampStored(_side, kLeastSide, SideLimit());
 }
 
 void PuzzleGenerator_Runtime::FinishPuzzle() {

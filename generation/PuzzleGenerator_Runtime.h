@@ -35,11 +35,19 @@ class PuzzleGenerator_Runtime : public Component {
   static constexpr bool kSingleThreaded = false;
 #endif
 
+  static constexpr std::int32_t kLeastSide = 2;   ///< the fewest columns or rows of any cut
+  static constexpr std::int32_t kLevelSide = 35;  ///< the most columns or rows unless a scene raises `largestSide`
+  static constexpr std::int32_t kMostSide = 200;  ///< how far a scene may raise `largestSide`
+
   TexturePtr subElement;  ///< knob of a top side, pointing up, alpha = coverage; bottom row meets the piece
   MaterialPtr material;   ///< given to every piece when set
-  std::int32_t cols = 2;  ///< clamped to 2..35 when generating, and stored back
-  std::int32_t rows = 2;  ///< clamped to 2..35 when generating, and stored back
-  float imageScale = 1;   ///< picture size factor before cutting
+  std::int32_t cols = 2;  ///< clamped to 2..`largestSide` when generating, and stored back
+  std::int32_t rows = 2;  ///< clamped to 2..`largestSide` when generating, and stored back
+  /// The most columns or rows a cut may have: 35, as every level has it, unless a scene raises it for big
+  /// puzzles of the player's own (up to 10,000 pieces). Clamped to 2..`kMostSide` when generating, and
+  /// stored back.
+  std::int32_t largestSide = kLevelSide;
+  float imageScale = 1;                ///< picture size factor before cutting
   std::int32_t elementBaseSize = 200;  ///< cell side in knob pixels; clamped to 2..4 knob widths
   std::int32_t pixelsPerUnit = 100;    ///< picture pixels per world unit; clamped to 10..1024
   bool useShadows = false;
@@ -85,6 +93,10 @@ class PuzzleGenerator_Runtime : public Component {
   std::int32_t seed() const { return cutSeed; }
   /// The style of the last generation: `cutStyle`, or the one kept with the puzzle's saved progress.
   CutStyle GetCutStyle() const { return styleInUse; }
+  /// The most columns or rows the next cut may have: `largestSide` within its bounds.
+  std::int32_t SideLimit() const;
+  /// `_side` as the next cut takes it: within 2 ... `SideLimit()`.
+  std::int32_t ClampSide(std::int32_t _side) const;
   /// The name of the puzzle's root for the current picture and grid, the key of its saved progress.
   std::string PuzzleName() const;
 

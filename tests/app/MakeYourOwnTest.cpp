@@ -7,6 +7,7 @@
 
 #include "app/GameSettings.h"
 #include "app/PicturePicker.h"
+#include "generation/PieceCount.h"
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
 #include "platform/UIButton.h"
@@ -373,6 +374,65 @@ TEST_F(MakeYourOwn, TheCuttingStyleGoesRoundOnItsButtonAndIsKept) {
   host.step();
   EXPECT_EQ(scene().find("Style Button Label")->getComponent<UIText>()->text, "Pieces: Varied") << "remembered";
   EXPECT_EQ(picker()->front->puzzleGenerator->cutStyle, 1);
+}
+
+// A piece count sets a grid of the picture's shape, beyond the sliders' 35 where it needs, and is kept; a
+// grid set by its sides afterwards is the player's own.
+TEST_F(MakeYourOwn, APieceCountGivesAGridOfThePicturesShapeAndIsKept) {
+  ASSERT_TRUE(open()) << errors();
+  auto text = [&](const char* node) { return scene().find(node)->getComponent<UIText>()->text; };
+  const PuzzleGenerator_Runtime* g = picker()->front->puzzleGenerator.get();
+  tap("Picture 0");
+  picker()->SetGrid(4, 3);
+  host.step();
+  EXPECT_EQ(text("Count Value"), "12");
+  tap("Count More");
+  EXPECT_EQ(text("Count Value"), "24");
+  for (int i = 0; i < 6; ++i) tap("Count More");
+  EXPECT_EQ(text("Count Value"), "1,000");
+  EXPECT_EQ(picker()->pieceCount(), 1000);
+  const TextureImage& hills = *picker()->pictures[0];
+  const PieceCount want = PieceCount::GridFor(1000, hills.width(), hills.height(), g->SideLimit());
+  EXPECT_EQ(g->cols, want.cols);
+  EXPECT_EQ(g->rows, want.rows);
+  EXPECT_GT(std::max(g->cols, g->rows), 35) << "the count goes beyond the sliders";
+  EXPECT_EQ(scene().find("Columns Slider")->getComponent<UISlider>()->value(), std::min(g->cols, 35));
+  EXPECT_EQ(text("Columns Value"), std::to_string(g->cols));
+
+  // Another picture of another shape, upright: the grid follows it.
+  picker()->pictures[1] = TextureImage::create(600, 900);
+  picker()->pictures[1]->name = "upright";
+  const TextureImage& mosaic = *picker()->pictures[1];
+  tap("Picture 1");
+  const PieceCount there = PieceCount::GridFor(1000, mosaic.width(), mosaic.height(), g->SideLimit());
+  EXPECT_EQ(g->cols, there.cols);
+  EXPECT_EQ(g->rows, there.rows);
+  EXPECT_EQ(text("Count Value"), "1,000");
+
+  // A side stepped: the player's own grid, counted as it is.
+  tap("Rows Fewer");
+  EXPECT_EQ(picker()->pieceCount(), 0);
+  EXPECT_EQ(text("Count Value"), PieceCount::Text(g->cols * g->rows));
+  tap("Count Fewer");
+  EXPECT_EQ(text("Count Value"), "500");
+  tap("Picture 0");
+  const PieceCount back = PieceCount::GridFor(500, hills.width(), hills.height(), g->SideLimit());
+  EXPECT_EQ(g->cols, back.cols);
+  EXPECT_EQ(g->rows, back.rows);
+
+  generate();
+  ASSERT_NE(puzzle(), nullptr) << errors();
+  EXPECT_EQ(puzzle()->pieces.size(), static_cast<std::size_t>(g->cols * g->rows));
+  const std::string name = puzzle()->node().name();
+  EXPECT_EQ(name, picker()->ChosenPuzzleName());
+  dragOnePieceHome();
+  host.quit();
+  host.restartPrefs();
+  ASSERT_TRUE(open()) << errors();
+  host.step();
+  EXPECT_EQ(text("Count Value"), "500") << "remembered";
+  EXPECT_EQ(picker()->ChosenPuzzleName(), name);
+  EXPECT_EQ(text("Generate Button Label"), "Continue");
 }
 
 // Beside each slider a − and a + step the grid one at a time, within its limits; a drag that begins off a

@@ -82,6 +82,8 @@ TEST_F(Generator, ClampsSettingsAndStoresThemBack) {
       {"cols", &PuzzleGenerator_Runtime::cols, 50, 35},
       {"rows", &PuzzleGenerator_Runtime::rows, 1, 2},
       {"rows", &PuzzleGenerator_Runtime::rows, 50, 35},
+      {"largestSide", &PuzzleGenerator_Runtime::largestSide, 1, 2},
+      {"largestSide", &PuzzleGenerator_Runtime::largestSide, 500, 200},
       {"elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize, 100, 120},  // 60-wide knob
       {"elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize, 300, 240},
       {"pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit, 5, 10},
@@ -93,6 +95,7 @@ TEST_F(Generator, ClampsSettingsAndStoresThemBack) {
     gen.rows = 2;
     gen.elementBaseSize = 200;
     gen.pixelsPerUnit = 100;
+    gen.largestSide = PuzzleGenerator_Runtime::kLevelSide;
     gen.*c.member = c.given;
     ASSERT_NE(gen.CreatePuzzleFromImage(test::randomPicture(700, 700, "p", 1, true)), nullptr);
     EXPECT_EQ(gen.*c.member, c.stored);
@@ -102,6 +105,39 @@ TEST_F(Generator, ClampsSettingsAndStoresThemBack) {
     const auto* renderer = gen.puzzle->node().child(0)->getComponent<SpriteRenderer>();
     EXPECT_EQ(renderer->sprite->pixelsPerUnit, static_cast<float>(gen.pixelsPerUnit));
   }
+}
+
+// Levels keep to 35 a side whatever they ask; a scene that raises the largest side gets big puzzles, and
+// one restored from saved progress is cut again with the same knobs and holes.
+TEST_F(Generator, ARaisedLargestSideCutsBigPuzzlesAgainTheSameOnRestore) {
+  const TexturePtr picture = test::randomPicture(1000, 800, "big", 3, true);
+  gen.cols = gen.rows = 100;
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  EXPECT_EQ(gen.puzzle->node().name(), "Puzzle_big_35x35") << "the levels' limit by default";
+  gen.puzzle->node().destroy();
+  host.step(1);
+
+  gen.largestSide = 100;
+  gen.cols = 100;
+  gen.rows = 80;
+  auto sides = [&] {
+    std::vector<int> out;
+    for (const PuzzleElement& e : gen.grid()) out.insert(out.end(), {e.top, e.left, e.bottom, e.right});
+    return out;
+  };
+  host.setMillisecond(100);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  ASSERT_EQ(gen.puzzle->node().name(), "Puzzle_big_100x80");
+  ASSERT_EQ(gen.puzzle->pieces.size(), 8000u);
+  const std::vector<int> first = sides();
+  host.engine().prefs().setString("Puzzle_big_100x80_Positions", "1/0/0/0/0|");  // a game in progress
+  gen.puzzle->node().destroy();
+  host.step(1);
+
+  host.setMillisecond(900);
+  ASSERT_NE(gen.CreatePuzzleFromImage(picture), nullptr);
+  EXPECT_EQ(gen.seed(), 100);
+  EXPECT_TRUE(sides() == first) << "the restored puzzle has other knobs and holes";
 }
 
 TEST_F(Generator, AKnobTallerThanTheCellWidensTheCellInsteadOfCuttingOutsideTheMask) {
