@@ -37,7 +37,7 @@ endfunction()
 
 # Every game library, in dependency order.
 set(TESSARINE_GAME_LIBS tess_core tess_platform tess_services tess_texture tess_puzzle tess_gameplay
-    tess_generation tess_navigation tess_ads CACHE INTERNAL "")
+    tess_generation tess_navigation tess_ads tess_together CACHE INTERNAL "")
 
 function(tessarine_link_libs target)
   foreach(lib IN LISTS ARGN)
