@@ -188,7 +188,16 @@ std::int32_t PicturePicker::pixelsPerUnitFor(const TextureImage& picture) {
 
 void PicturePicker::cut(const TexturePtr& picture) {
   if (!picture) return;
-  if (front->puzzleGenerator) front->puzzleGenerator->pixelsPerUnit = pixelsPerUnitFor(*picture);
+  if (PuzzleGenerator_Runtime* g = front->puzzleGenerator.get()) {
+    g->pixelsPerUnit = pixelsPerUnitFor(*picture);
+    // A piece snaps home, or to a neighbour, from no further than a small puzzle's would, measured in
+    // pieces: the small pieces of a big puzzle would otherwise snap from several places away.
+    if (sceneSnap_ < 0) sceneSnap_ = g->allowedDistance;
+    const float cell = std::min(static_cast<float>(picture->width()) / static_cast<float>(g->ClampSide(g->cols)),
+                                static_cast<float>(picture->height()) / static_cast<float>(g->ClampSide(g->rows))) /
+                       static_cast<float>(g->pixelsPerUnit);
+    g->allowedDistance = std::min(sceneSnap_, kSnapPerCell * cell);
+  }
   front->image = picture;
   front->GeneratePuzzle();
 }

@@ -114,6 +114,10 @@ class PicturePicker : public Component {
   /// and a short hash of the whole address, e.g. "IMG-0001-3fa2c81d".
   static std::string PictureName(const std::string& address);
 
+  /// The farthest a piece snaps from its place, as a share of a cell's side: below the scene's own
+  /// `allowedDistance` only for puzzles of small pieces.
+  static constexpr float kSnapPerCell = 0.3f;
+
   /// Store keys of the last picture generated (its index, −1 for one from outside, and then its address),
   /// of its grid and of whether its pieces started turned.
   static constexpr const char* kLastPictureKey = "MakeYourOwn_picture";
@@ -135,6 +139,7 @@ class PicturePicker : public Component {
   int chosen_ = 0;
   std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
+  float sceneSnap_ = -1;                        // the generator's allowedDistance as the scene gave it
   std::int32_t count_ = 0;                      // the piece count chosen, while the grid is still its grid
   std::int32_t countCols_ = 0, countRows_ = 0;  // the grid that count gave
   bool resetHeldClock_ = false;                 // the start-over question stopped the clock, and starts it again

@@ -56,6 +56,7 @@ TESS_COMPONENT(GameController) {
   t.field("winTimeUI", &GameController::winTimeUI);
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
+  t.field("deepestZoomPieces", &GameController::deepestZoomPieces);
   t.field("onWin", &GameController::onWin);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
@@ -572,7 +573,10 @@ void GameController::fitView(bool atGlideTargets) {
     const float shortSide = static_cast<float>(std::max(1, std::min(s.width, s.height)));
     const float points = std::max(1.0f, s.uiScale);
     const float fingertip = piece * h / (2 * 60 * points), halfScreen = piece * h / shortSide;
-    const float deepest = std::clamp(std::min(fingertip, 0.4f * fitted), std::min(halfScreen, fitted), fitted);
+    float deepest = std::clamp(std::min(fingertip, 0.4f * fitted), std::min(halfScreen, fitted), fitted);
+    // A big puzzle's pieces are far smaller than a fingertip at the start: zoomed in all the way, a few
+    // of them fill the short side, so that a piece's picture can be read.
+    if (deepestZoomPieces > 0) deepest = std::min(deepest, deepestZoomPieces * piece * h / (2 * shortSide));
     cameraScript->SetPuzzleRange(deepest, 1.25f * fitted, view);
   }
 }

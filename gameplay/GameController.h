@@ -65,6 +65,10 @@ class GameController : public Component {
   /// Unless the player chose a table colour, a puzzle whose pieces would vanish on the scene's table (a
   /// picture mostly as dark as the table) is laid on a lighter one.
   bool lightenTableForDarkPieces = false;
+  /// Zoomed in all the way, about this many pieces span the short side of the screen, however small the
+  /// pieces of a big puzzle are; 0 (as every level has it): a piece about a fingertip wide, at most a few
+  /// times its size at the start.
+  float deepestZoomPieces = 0;
   /// Called at the win, just before the progress is saved: a level scene records the win here (the
   /// reached level), so that it counts whatever the player presses next.
   UIEvent onWin;
