@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/PlayStatistics.h"
 #include "platform/Random.h"
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
@@ -58,6 +59,8 @@ TESS_COMPONENT(GameController) {
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
   t.field("deepestZoomPieces", &GameController::deepestZoomPieces);
   t.field("onWin", &GameController::onWin);
+  t.field("statisticsKind", &GameController::statisticsKind);
+  t.field("statisticsLevel", &GameController::statisticsLevel);
   t.operation("Pause", &GameController::Pause);
   t.operation("ResetPuzzle", &GameController::ResetPuzzle);
   t.operation("Restart", &GameController::Restart);
@@ -219,6 +222,7 @@ void GameController::onFrame() {
 
   if (puzzle && e.time().timeScale() > 0 && !gameFinished) {
     playTime += e.time().frameTime();
+    uncountedPlay_ += e.time().frameTime();
     if (timerCounterUI) timerCounterUI->text = FormatPlayTime(playTime);
     const Vec3 pointer = GetPointerPosition(gameCamera.get());
 
@@ -239,7 +243,12 @@ void GameController::onFrame() {
     puzzle->keepGrabPoint = e.input().state().pointerIsMouse;
 
     const std::size_t looseBefore = puzzle->GetUngroupedPieces().size();
-    switch (puzzle->ProcessPuzzle(pointer, drag, rotation)) {
+    const std::size_t awayBefore = puzzle->movedPieces.size();
+    const PuzzleState state = puzzle->ProcessPuzzle(pointer, drag, rotation);
+    // Counted as they go home in play, never as a saved puzzle is restored.
+    if (puzzle->movedPieces.size() < awayBefore)
+      PlayStatistics::AddPiecesPlaced(e.prefs(), static_cast<std::int32_t>(awayBefore - puzzle->movedPieces.size()));
+    switch (state) {
       case PuzzleState::DragPiece:
         PlaySound(soundGrab);
         break;
@@ -331,6 +340,8 @@ void GameController::finish() {
   if (winUI) winUI->setActive(true);
   if (fitToScreen) framePicture();
   PlayMusic(musicWin, false);
+  // Once per finish: the controller leaves play here and only a new start brings it back.
+  PlayStatistics::CountFinish(prefs, PlayStatistics::kindNamed(statisticsKind), statisticsLevel, saveKey(), playTime);
   // The win counts whatever the player presses next, or if the game ends at the win panel.
   onWin.invoke();
   keepProgress();
@@ -360,6 +371,7 @@ void GameController::UseHint() {
       loose[static_cast<std::size_t>(engine().random().range(0, static_cast<std::int32_t>(loose.size())))];
   puzzle->ReturnPiece(id, -1);
   --remainingHints;
+  PlayStatistics::AddHintUsed(engine().prefs());
   engine().prefs().setInt(saveKey() + "_hints", remainingHints);
   showHintCounter();
   PlaySound(soundAssemble);
@@ -750,6 +762,12 @@ void GameController::Save() {
   e.prefs().setInt(key + "_hints", remainingHints);
   e.prefs().setFloat(key + "_timer", timerTime - e.time().gameTime());
   e.prefs().setFloat(playTimeKey(key), playTime);
+  // Whole seconds go to the statistics; the rest of a second waits for the next save.
+  if (uncountedPlay_ >= 1) {
+    const auto whole = static_cast<std::int32_t>(std::min(uncountedPlay_, 2.0e9f));
+    PlayStatistics::AddSecondsPlayed(e.prefs(), whole);
+    uncountedPlay_ -= static_cast<float>(whole);
+  }
 }
 
 void GameController::LoadAudioActivity() {

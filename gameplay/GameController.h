@@ -72,6 +72,11 @@ class GameController : public Component {
   /// Called at the win, just before the progress is saved: a level scene records the win here (the
   /// reached level), so that it counts whatever the player presses next.
   UIEvent onWin;
+  /// Which kind of puzzle a finish counts for in the player's statistics: "level", "daily" or "made"
+  /// (empty: none; pieces placed, time played and hints used count all the same).
+  std::string statisticsKind;
+  /// The level's number, for its best time among the statistics; 0 outside the levels.
+  std::int32_t statisticsLevel = 0;
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -184,7 +189,9 @@ class GameController : public Component {
   std::int32_t remainingHints = 0;
   float playTime = 0;
   static constexpr float kSaveAfterSeconds = 2;
-  float unsavedSince_ = -1;               ///< real time of the first change not yet saved; -1: all saved
+  float unsavedSince_ = -1;
+  float uncountedPlay_ = 0;  ///< seconds played not yet added to the statistics               ///< real time of the
+                             ///< first change not yet saved; -1: all saved
   int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
   Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
   bool sceneTableTaken = false;

@@ -31,6 +31,8 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   engine_.setDataFolder(std::make_unique<DiskDataFolder>(folder_ / "data"));
   engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(folder_ / "prefs.txt"), &engine_.log()));
   engine_.clock().setMillisecond(0);
+  // A fixed day, a Monday, so that whatever goes by the calendar is the same on every run.
+  engine_.clock().setLocalNoon({2027, 1, 4});
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
   engine_.setRequests(std::make_unique<NetRequestService>());
 }
