@@ -1,0 +1,168 @@
+#include "navigation/DailyCalendar.h"
+
+#include "core/CivilDate.h"
+#include "navigation/DailyPuzzle.h"
+#include "navigation/DailyStreak.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/SceneNode.h"
+#include "platform/UIButton.h"
+#include "platform/UIImage.h"
+#include "platform/UIText.h"
+
+#include <cmath>
+
+namespace tess {
+
+TESS_COMPONENT(DailyCalendar) {
+  t.field("grid", &DailyCalendar::grid);
+  t.field("monthLabel", &DailyCalendar::monthLabel);
+  t.field("todayLabel", &DailyCalendar::todayLabel);
+  t.field("playLabel", &DailyCalendar::playLabel);
+  t.field("streakLabel", &DailyCalendar::streakLabel);
+  t.field("dailyScene", &DailyCalendar::dailyScene);
+  t.field("doneColour", &DailyCalendar::doneColour);
+  t.field("startedColour", &DailyCalendar::startedColour);
+  t.field("missedColour", &DailyCalendar::missedColour);
+  t.field("openColour", &DailyCalendar::openColour);
+  t.field("futureColour", &DailyCalendar::futureColour);
+  t.operation("PlayToday", &DailyCalendar::PlayToday);
+  t.operation("PlayCell", &DailyCalendar::PlayCell);
+}
+
+namespace {
+
+std::string nameOf(std::int64_t day) { return DailyPuzzle{CivilDate::fromDays(day)}.Name(); }
+
+}  // namespace
+
+std::string_view DailyCalendar::WeekdayName(std::int32_t _weekday) {
+  static constexpr std::string_view names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                "Friday", "Saturday", "Sunday"};
+  return _weekday >= 1 && _weekday <= 7 ? names[_weekday - 1] : std::string_view{};
+}
+
+std::string_view DailyCalendar::MonthName(std::int32_t _month) {
+  static constexpr std::string_view names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+  return _month >= 1 && _month <= 12 ? names[_month - 1] : std::string_view{};
+}
+
+std::string DailyCalendar::TimeText(float _seconds) {
+  const long total = _seconds > 0 && std::isfinite(_seconds) ? static_cast<long>(_seconds) : 0;
+  const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
+  auto two = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return h > 0 ? std::to_string(h) + ":" + two(m) + ":" + two(s) : std::to_string(m) + ":" + two(s);
+}
+
+float DailyCalendar::BestTime(const PrefsStore& _prefs, std::int64_t _day) {
+  const float best = _prefs.getFloat(nameOf(_day) + "_bestTime");
+  return best > 0 ? best : 0;
+}
+
+DailyCalendar::DayState DailyCalendar::StateOf(const PrefsStore& _prefs, std::int64_t _day, std::int64_t _today) {
+  if (BestTime(_prefs, _day) > 0) return DayState::Done;
+  const std::string name = nameOf(_day);
+  if (_prefs.hasKey(name + "_Positions") || !_prefs.getString(name).empty()) return DayState::Started;
+  if (_day > _today) return DayState::Future;
+  return _day == _today ? DayState::Open : DayState::Missed;
+}
+
+std::int64_t DailyCalendar::ChosenDay(const PrefsStore& _prefs, std::int64_t _today) {
+  if (!_prefs.hasKey(kChosenDayKey)) return _today;
+  const std::int64_t chosen = _prefs.getInt(kChosenDayKey);
+  return chosen <= _today ? chosen : _today;
+}
+
+std::int64_t DailyCalendar::DayOfCell(std::int64_t _today, std::int32_t _index) {
+  const CivilDate today = CivilDate::fromDays(_today);
+  const CivilDate first{today.year, today.month, 1};
+  const std::int32_t day = _index - (first.weekday() - 1) + 1;
+  if (_index < 0 || day < 1 || day > first.daysInMonth()) return -1;
+  return first.days() + day - 1;
+}
+
+void DailyCalendar::onStart() {
+  DailyStreak::See(engine().prefs(), engine().clock().localDay());
+  show();
+}
+
+void DailyCalendar::PlayToday() { play(engine().clock().localDay()); }
+
+void DailyCalendar::PlayCell(std::int32_t _index) {
+  const std::int64_t today = engine().clock().localDay();
+  const std::int64_t day = DayOfCell(today, _index);
+  if (day < 0 || day > today) return;
+  play(day);
+}
+
+void DailyCalendar::play(std::int64_t day) {
+  Engine& e = engine();
+  e.prefs().setInt(kChosenDayKey, static_cast<std::int32_t>(day));
+  e.time().setTimeScale(1);
+  e.loadScene(dailyScene);
+}
+
+void DailyCalendar::show() {
+  Engine& e = engine();
+  const PrefsStore& prefs = e.prefs();
+  const std::int64_t today = e.clock().localDay();
+  const CivilDate date = CivilDate::fromDays(today);
+
+  if (monthLabel) monthLabel->text = std::string(MonthName(date.month)) + " " + std::to_string(date.year);
+  if (todayLabel) {
+    const DailyPuzzle puzzle = DailyPuzzle::Of(date, 1);
+    todayLabel->text = std::string(WeekdayName(date.weekday())) + " " + std::to_string(date.day) + " " +
+                       std::string(MonthName(date.month)) + " - " + std::to_string(puzzle.Pieces()) + " pieces";
+  }
+  if (playLabel) {
+    switch (StateOf(prefs, today, today)) {
+      case DayState::Done:
+        playLabel->text = "Done in " + TimeText(BestTime(prefs, today)) + " - again";
+        break;
+      case DayState::Started:
+        playLabel->text = "Continue";
+        break;
+      default:
+        playLabel->text = "Play";
+        break;
+    }
+  }
+  if (streakLabel) {
+    const std::int32_t current = DailyStreak::Current(prefs, today);
+    streakLabel->text = "Streak " + std::to_string(current) + (current == 1 ? " day" : " days") + " - best " +
+                        std::to_string(DailyStreak::Best(prefs));
+  }
+
+  if (!grid) return;
+  for (std::size_t i = 0; i < grid->childCount(); ++i) {
+    SceneNode& cell = *grid->child(i);
+    const std::int64_t day = DayOfCell(today, static_cast<std::int32_t>(i));
+    cell.setActive(day >= 0);
+    if (day < 0) continue;
+    Rgba colour = futureColour;
+    switch (StateOf(prefs, day, today)) {
+      case DayState::Done:
+        colour = doneColour;
+        break;
+      case DayState::Started:
+        colour = startedColour;
+        break;
+      case DayState::Missed:
+        colour = missedColour;
+        break;
+      case DayState::Open:
+        colour = openColour;
+        break;
+      case DayState::Future:
+        break;
+    }
+    if (auto* image = cell.getComponent<UIImage>()) image->color = colour;
+    if (auto* button = cell.getComponent<UIButton>()) button->interactable = day <= today;
+    const std::string number = std::to_string(CivilDate::fromDays(day).day);
+    for (std::size_t c = 0; c < cell.childCount(); ++c)
+      if (auto* label = cell.child(c)->getComponent<UIText>()) label->text = day == today ? "[" + number + "]" : number;
+  }
+}
+
+}  // namespace tess
