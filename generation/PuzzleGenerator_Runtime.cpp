@@ -44,6 +44,8 @@ TESS_COMPONENT(PuzzleGenerator_Runtime) {
   t.field("allowedRotation", &PuzzleGenerator_Runtime::allowedRotation);
   t.field("randomizeRotation", &PuzzleGenerator_Runtime::randomizeRotation);
   t.field("cutStyle", &PuzzleGenerator_Runtime::cutStyle);
+  t.field("puzzleName", &PuzzleGenerator_Runtime::puzzleName);
+  t.field("fixedSeed", &PuzzleGenerator_Runtime::fixedSeed);
   t.field("puzzle", &PuzzleGenerator_Runtime::puzzle);
 }
 
@@ -106,7 +108,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
 
   // A puzzle with saved progress is cut as it was when saved: its placed and loose pieces must keep the
   // knobs and holes they had. Any other cut is new, and its record goes beside the progress to come.
-  cutSeed = engine().clock().millisecond();
+  cutSeed = fixedSeed >= 0 ? fixedSeed : engine().clock().millisecond();
   styleInUse = cutStyleOf(cutStyle);
   if (image) {
     PrefsStore& prefs = engine().prefs();
@@ -357,6 +359,7 @@ TexturePtr PuzzleGenerator_Runtime::ExtractFromImage(const TextureImage& _image,
 }
 
 std::string PuzzleGenerator_Runtime::PuzzleName() const {
+  if (!puzzleName.empty()) return puzzleName;
   return "Puzzle_" + (image ? image->name : std::string()) + "_" + std::to_string(cols) + "x" + std::to_string(rows);
 }
 

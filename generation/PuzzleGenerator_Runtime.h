@@ -68,6 +68,12 @@ class PuzzleGenerator_Runtime : public Component {
   /// otherwise `puzzle` is set once the last piece is cut. On by default in builds without threads.
   bool cutAcrossFrames = kSingleThreaded;
   float cutFrameBudget = 0.010f;
+  /// The name of the puzzle's root, under which its progress is kept; empty: "Puzzle_<picture>_<cols>x<rows>".
+  /// A puzzle that is one of a kind (the puzzle of a day) is named for what it is, not for its picture.
+  std::string puzzleName;
+  /// At 0 or more, the knobs of a new cut are drawn from this seed instead of the clock, so that the cut
+  /// is the same on every device.
+  std::int32_t fixedSeed = -1;
   /// The last generated puzzle; empty from the start of a generation until its controller exists.
   Ref<PuzzleController> puzzle;
 

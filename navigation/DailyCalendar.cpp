@@ -112,8 +112,8 @@ void DailyCalendar::show() {
   if (monthLabel) monthLabel->text = std::string(MonthName(date.month)) + " " + std::to_string(date.year);
   if (todayLabel) {
     const DailyPuzzle puzzle = DailyPuzzle::Of(date, 1);
-    todayLabel->text = std::string(WeekdayName(date.weekday())) + " " + std::to_string(date.day) + " " +
-                       std::string(MonthName(date.month)) + " - " + std::to_string(puzzle.Pieces()) + " pieces";
+    todayLabel->text =
+        "Today, " + std::string(WeekdayName(date.weekday())) + ": " + std::to_string(puzzle.Pieces()) + " pieces";
   }
   if (playLabel) {
     switch (StateOf(prefs, today, today)) {

@@ -27,7 +27,7 @@ class DailyCalendar : public Component {
 
   Ref<SceneNode> grid;      ///< 42 cells, Monday first, six weeks: each a button with a child label
   Ref<UIText> monthLabel;   ///< "January 2027"
-  Ref<UIText> todayLabel;   ///< "Tuesday 5 January - 70 pieces"
+  Ref<UIText> todayLabel;   ///< "Today, Tuesday: 70 pieces"
   Ref<UIText> playLabel;    ///< "Play", "Continue", or "Done in 4:12 - again"
   Ref<UIText> streakLabel;  ///< "Streak 3 days - best 7"
   std::string dailyScene = "scenes/Daily";

@@ -59,8 +59,9 @@ std::string StatisticsPage::DurationText(std::int64_t _seconds) {
 void StatisticsPage::onStart() {
   const PrefsStore& prefs = engine().prefs();
   using Kind = PlayStatistics::Kind;
+  // Each label's own text in the scene names the figure; the figure follows it.
   auto set = [](const Ref<UIText>& label, const std::string& text) {
-    if (label) label->text = text;
+    if (label) label->text += text;
   };
   set(levelsLabel, std::to_string(PlayStatistics::Finished(prefs, Kind::Level)));
   set(dailyLabel, std::to_string(PlayStatistics::Finished(prefs, Kind::Daily)));

@@ -15,7 +15,8 @@ class UIText;
 
 /// The statistics screen: puzzles finished (levels, daily puzzles, puzzles made), pieces placed, time
 /// played and hints used, and the best times of the levels and of each grid size in "Make your own", a
-/// page of them at a time.
+/// page of them at a time. Each figure's label names it in the scene ("Pieces placed "); the figure is
+/// added after that text.
 class StatisticsPage : public Component {
  public:
   Ref<UIText> levelsLabel;

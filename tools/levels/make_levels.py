@@ -31,7 +31,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The build list: the level select first, so that level N stands at build index N; after the last level
 # the finale, then the splash (where the game starts), the menu that the splash leads to, and the chooser.
 SELECT = "scenes/SelectLevel"
-AFTER_LEVELS = ["scenes/Finale", "scenes/Splash", "scenes/Menu", "scenes/MakeYourOwn"]
+AFTER_LEVELS = ["scenes/Finale", "scenes/Splash", "scenes/Menu", "scenes/MakeYourOwn", "scenes/Daily",
+                "scenes/DailyCalendar", "scenes/Statistics"]
 
 SETTINGS = {
     "speaker": "pictures/speaker.png",
