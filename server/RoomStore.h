@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/Room.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tess::server {
+
+enum class CommitStatus {
+  Done,        ///< kept, and its events passed on to every server of the room
+  Conflict,    ///< another server changed the room first: load it again and retry
+  Missing,     ///< the room has ended
+  Unavailable  ///< the store cannot be reached: the caller serves the room from what it has
+};
+
+/// Where rooms live: in this process (`MemoryRoomStore`) or shared by several servers (`RedisRoomStore`).
+/// Every call answers through its callback on the server's own thread, later, never inside the call.
+class RoomStore {
+ public:
+  /// Receives every event of the rooms watched, in each room's order.
+  using EventSink = std::function<void(const std::string& code, std::int64_t seq, const std::string& text)>;
+
+  virtual ~RoomStore() = default;
+  virtual void setSink(EventSink sink) = 0;
+  /// Keeps a new room; false when its code is taken.
+  virtual void create(const Room& room, std::function<void(bool created)> done) = 0;
+  /// The room, or nothing (with `available` false when the store could not be asked).
+  virtual void load(const std::string& code, std::function<void(std::optional<Room>, bool available)> done) = 0;
+  /// Keeps the fields `room` changed and passes on its events (`events`, encoded, seq baseSeq + 1 on), if
+  /// the kept room is still at `baseSeq`.
+  virtual void commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
+                      std::function<void(CommitStatus)> done) = 0;
+  virtual void watch(const std::string& code) = 0;
+  virtual void unwatch(const std::string& code) = 0;
+  /// The room is still in use here (players connected): it must not end.
+  virtual void keep(const std::string& code) = 0;
+  /// Nobody has been in the room for the empty room's lifetime: it ends.
+  virtual void end(const std::string& code) = 0;
+};
+
+}  // namespace tess::server

@@ -1,0 +1,128 @@
+#include "server/Session.h"
+
+#include "server/RoomCodeSource.h"
+#include "server/RoomHub.h"
+#include "together/Protocol.h"
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace tess::server {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+Session::Session(boost::asio::ip::tcp::socket socket, RoomHub& hub) : ws_(std::move(socket)), hub_(hub) {}
+
+void Session::start(beast::http::request<beast::http::string_body> upgrade) {
+  auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  // A phone that loses its network sends nothing more: pings find it within seconds.
+  timeouts.idle_timeout = std::chrono::seconds(10);
+  timeouts.keep_alive_pings = true;
+  ws_.set_option(timeouts);
+  ws_.read_message_max(Protocol::kMaxResultFrame + 1);
+  ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+    if (ec) return;
+    self->read();
+  });
+}
+
+void Session::read() {
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (ec) {
+      if (ec == websocket::error::message_too_big) return self->closeWith(1008, "message too long");
+      self->ended_ = true;
+      self->hub_.gone(self);
+      return;
+    }
+    if (self->closing_) return;
+    if (!self->ws_.got_text()) {
+      self->buffer_.consume(self->buffer_.size());
+      return self->closeWith(1008, "malformed message");
+    }
+    const std::string text = beast::buffers_to_string(self->buffer_.data());
+    self->buffer_.consume(self->buffer_.size());
+    self->onMessage(text);
+    if (!self->closing_) self->read();
+  });
+}
+
+void Session::onMessage(const std::string& text) {
+  const bool isMove = text.rfind("move ", 0) == 0 || text.rfind("turn ", 0) == 0;
+  if (!cap_.take(text.size(), isMove)) return closeWith(1008, "too many messages");
+  auto decoded = Protocol::decodeClient(text);
+  if (!decoded) return closeWith(1008, decoded.error);
+  const ClientMessage& m = *decoded.message;
+  if (std::holds_alternative<Ping>(m)) return send(Pong{});
+  if (const auto* hello = std::get_if<Hello>(&m)) {
+    if (!tokenHash.empty()) return closeWith(1008, "hello twice");
+    name = hello->name;
+    tokenHash = RoomCodeSource::tokenHash(hello->token);
+    return;
+  }
+  if (tokenHash.empty()) return closeWith(1008, "say hello first");
+  const bool enters = std::holds_alternative<Create>(m) || std::holds_alternative<Join>(m);
+  if (enters) {
+    if (!room.empty() || entering) return closeWith(1008, "already in a room");
+    entering = true;
+    if (const auto* create = std::get_if<Create>(&m))
+      return hub_.create(shared_from_this(), create->puzzle, create->pieces);
+    return hub_.join(shared_from_this(), std::get<Join>(m).room);
+  }
+  if (room.empty()) return closeWith(1008, entering ? "wait for the table" : "join a room first");
+  hub_.request(shared_from_this(), m);
+}
+
+void Session::send(const together::ServerMessage& message) {
+  send(std::make_shared<const std::string>(Protocol::encode(message)));
+}
+
+void Session::deliver(std::int64_t seq, const std::shared_ptr<const std::string>& text) {
+  if (seq <= lastSeq) return;
+  lastSeq = seq;
+  send(text);
+}
+
+void Session::send(std::shared_ptr<const std::string> text) {
+  if (closing_ || ended_) return;
+  if (outbox_.size() >= kMaxOutbox) return closeWith(1008, "too slow to keep up");
+  outbox_.push_back(std::move(text));
+  if (!writing_) write();
+}
+
+void Session::write() {
+  if (outbox_.empty() || ended_) {
+    writing_ = false;
+    if (closing_ && !ended_) {
+      ended_ = true;
+      ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->hub_.gone(self); });
+    }
+    return;
+  }
+  writing_ = true;
+  ws_.text(true);
+  ws_.async_write(boost::asio::buffer(*outbox_.front()),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec) {
+                      self->outbox_.clear();
+                      self->writing_ = false;
+                      if (!self->ended_) {
+                        self->ended_ = true;
+                        self->hub_.gone(self);
+                      }
+                      return;
+                    }
+                    self->outbox_.pop_front();
+                    self->write();
+                  });
+}
+
+void Session::closeWith(std::uint16_t code, const std::string& reason) {
+  if (closing_ || ended_) return;
+  closing_ = true;
+  closeReason_.code = code;
+  closeReason_.reason = reason;
+  if (!writing_) write();
+}
+
+}  // namespace tess::server

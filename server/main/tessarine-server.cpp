@@ -1,0 +1,83 @@
+// tessarine-server: the room server of play together.
+//   tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N]
+// Rooms live in this process unless --redis names a Redis server that several server processes share.
+// Once it listens it prints "Listening on ADDRESS:PORT" on the standard output.
+#include "server/Listener.h"
+#include "server/Log.h"
+#include "server/MemoryRoomStore.h"
+#include "server/RoomHub.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool readNumber(std::string_view text, long& out, long lo, long hi) {
+  long v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long port = 8470, releaseMs = 3000;
+  std::string bind = "127.0.0.1", redis;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      if (!readNumber(argv[++i], port, 0, 65535)) return usage();
+    } else if (arg == "--bind" && hasValue) {
+      bind = argv[++i];
+    } else if (arg == "--redis" && hasValue) {
+      redis = argv[++i];
+    } else if (arg == "--release-ms" && hasValue) {
+      if (!readNumber(argv[++i], releaseMs, 0, 600000)) return usage();
+    } else {
+      return usage();
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  boost::asio::io_context io(1);
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(bind, ec);
+  if (ec) {
+    std::fprintf(stderr, "tessarine-server: not an address: %s\n", bind.c_str());
+    return 2;
+  }
+  std::unique_ptr<tess::server::RoomStore> store = std::make_unique<tess::server::MemoryRoomStore>(io);
+  tess::server::RoomHub::Settings settings;
+  settings.releaseAfter = std::chrono::milliseconds(releaseMs);
+  tess::server::RoomHub hub(io, *store, settings);
+  std::unique_ptr<tess::server::Listener> listener;
+  try {
+    listener = std::make_unique<tess::server::Listener>(
+        io, hub, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessarine-server: cannot listen on %s:%ld: %s\n", bind.c_str(), port, e.what());
+    return 1;
+  }
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+  std::printf("Listening on %s:%u\n", bind.c_str(), listener->port());
+  std::fflush(stdout);
+  tess::server::Log::line(std::string("Rooms kept ") + (redis.empty() ? "in memory" : "in Redis at " + redis));
+  io.run();
+  return 0;
+}
