@@ -1,8 +1,8 @@
 // Frame time of the desktop host in its offscreen mode (SDL's software renderer into a 1280 × 720
 // surface): a 35 × 35 puzzle with shadows (2,450 sprites) and the game's UI, idle and with a piece
-// dragged across the screen. Reports the median and the 99th percentile of the frame times, and the
-// renderer's figures for the last frame: sprites, drawing calls made to SDL (draw_calls), sprites painted
-// in memory (composed), geometry submissions (batches) and single copies.
+// dragged across the screen, and a 100 × 100 one dragged over with the whole table in view. Reports the median and the
+// 99th percentile of the frame times, and the renderer's figures for the last frame: sprites, drawing calls made to SDL
+// (draw_calls), sprites painted in memory (composed), geometry submissions (batches) and single copies.
 
 #include "app/GameData.h"
 #include "app/GameSettings.h"
@@ -37,7 +37,9 @@ struct Game {
   std::unique_ptr<sdl::SdlHost> host;
   PuzzleController* puzzle = nullptr;
 
-  explicit Game(bool offscreen = true, bool drawOnlyChanges = true, bool bevel = false) {
+  /// A `side` × `side` puzzle of the chooser's first picture, or of a 4096 × 4096 one with `bigPicture`.
+  explicit Game(bool offscreen = true, bool drawOnlyChanges = true, bool bevel = false, int side = 35,
+                bool bigPicture = false) {
     std::filesystem::remove_all(dir);
     sdl::SdlHostOptions o;
     o.offscreen = offscreen;
@@ -50,14 +52,20 @@ struct Game {
     host->engine().log().setEcho(false);
     if (!host->ok()) return;
     app::GameSettings s;
-    s.cols = 35;
-    s.rows = 35;
+    s.cols = side;
+    s.rows = side;
     app::GameData::open(host->engine(), TESSARINE_DATA_DIR);
     BevelSwitch::set(host->engine().prefs(), bevel);
     host->engine().loadSceneNow(app::GameData::kMakeYourOwnScene);
     s.applyTo(host->engine().scene());
     host->frame();
-    if (auto* picker = host->engine().scene().findComponent<app::PicturePicker>()) picker->Generate();
+    if (auto* picker = host->engine().scene().findComponent<app::PicturePicker>()) {
+      if (bigPicture && !picker->pictures.empty()) {
+        picker->pictures[0] = test::randomPicture(4096, 4096, "big", 7, true);
+        picker->Choose(0);
+      }
+      picker->Generate();
+    }
     host->frame();
     if (auto* game = host->engine().scene().findComponent<GameController>()) puzzle = game->puzzle.get();
   }
@@ -116,12 +124,15 @@ void BM_FrameRedrawn35x35Bevel(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRedrawn35x35Bevel)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void dragging(benchmark::State& state, bool bevel) {
-  Game g(true, true, bevel);
-  if (!g.puzzle || g.puzzle->movedPieces.empty()) {
-    state.SkipWithError("no 35 x 35 puzzle was generated");
+void dragging(benchmark::State& state, bool bevel, int side = 35) {
+  Game g(true, true, bevel, side, side > 35);
+  if (!g.puzzle || g.puzzle->movedPieces.empty() ||
+      g.puzzle->pieces.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side)) {
+    state.SkipWithError("no puzzle of that size was generated");
     return;
   }
+  // The scatter's glides end before the frames are timed.
+  for (int i = 0; i < 120 && g.host->engine().taskCount() > 0; ++i) g.host->frame();
   Camera* cam = g.host->engine().scene().mainCamera();
   const int id = g.puzzle->movedPieces.back();
   const Vec2 start =
@@ -146,6 +157,9 @@ void BM_FrameDragging35x35(benchmark::State& state) { dragging(state, false); }
 BENCHMARK(BM_FrameDragging35x35)->Unit(benchmark::kMillisecond)->Iterations(300);
 void BM_FrameDragging35x35Bevel(benchmark::State& state) { dragging(state, true); }
 BENCHMARK(BM_FrameDragging35x35Bevel)->Unit(benchmark::kMillisecond)->Iterations(300);
+// A 100 × 100 puzzle of a 4096 × 4096 picture (20,000 sprites with the shadows), the whole table in view.
+void BM_FrameDragging100x100(benchmark::State& state) { dragging(state, false, 100); }
+BENCHMARK(BM_FrameDragging100x100)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The board while the view zooms in and out, each frame at another size: no picture keeps its size.
 void BM_FrameZooming35x35(benchmark::State& state) {

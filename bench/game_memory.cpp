@@ -173,12 +173,14 @@ void WholeGame(benchmark::State& state) {
   state.SetLabel(std::to_string(photo.width) + "x" + std::to_string(photo.height) + " cut " +
                  std::to_string(state.range(1)) + "x" + std::to_string(state.range(2)));
 }
-// A 12 MP photo at 35 × 35 and at 6 × 6, a 48 MP one at 10 × 8, a 4096 × 4096 picture at 35 × 35.
+// A 12 MP photo at 35 × 35 and at 6 × 6, a 48 MP one at 10 × 8, a 4096 × 4096 picture at 35 × 35 and at
+// 100 × 100.
 BENCHMARK(WholeGame)
     ->Args({0, 35, 35})
     ->Args({0, 6, 6})
     ->Args({1, 10, 8})
     ->Args({2, 35, 35})
+    ->Args({2, 100, 100})
     ->Iterations(3)
     ->Unit(benchmark::kSecond);
 

@@ -80,6 +80,7 @@ struct Setup {
 
   Setup(int size, int grid) {
     gen.subElement = test::shippedKnob();
+    gen.largestSide = std::max(grid, PuzzleGenerator_Runtime::kLevelSide);
     gen.cols = grid;
     gen.rows = grid;
     heapWithoutPicture = gInUse.load();
@@ -333,6 +334,7 @@ void FirstCutFreshProcess(benchmark::State& state) {
 BENCHMARK(FirstCutFreshProcess)
     ->Args({2048, 35})
     ->Args({4096, 35})
+    ->Args({4096, 100})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -18,8 +18,8 @@ struct Scattered {
   HeadlessHost host;
   PuzzleController* puzzle = nullptr;
 
-  explicit Scattered(int side) {
-    puzzle = &test::makeGridPuzzle(host.scene(), side, side);
+  explicit Scattered(int side, int rows = 0) {
+    puzzle = &test::makeGridPuzzle(host.scene(), side, rows > 0 ? rows : side);
     puzzle->mobileDragOffsetY = 0;
     puzzle->enablePositionSaving = true;
     host.step();
@@ -94,19 +94,20 @@ void BM_Drop(benchmark::State& state) {
 }
 BENCHMARK(BM_Drop)->Arg(35)->Arg(100)->UseManualTime();
 
+// Saving and restoring 1,000 pieces (40 × 25) and 10,000 (100 × 100): the cost grows with the pieces.
 void BM_SaveProgress(benchmark::State& state) {
-  Scattered s(static_cast<int>(state.range(0)));
+  Scattered s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) s.puzzle->SaveProgress("Bench");
   state.counters["bytes"] = static_cast<double>(s.host.engine().prefs().getString("Bench_Positions").size());
 }
-BENCHMARK(BM_SaveProgress)->Arg(35)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveProgress)->Args({35, 35})->Args({40, 25})->Args({100, 100})->Unit(benchmark::kMicrosecond);
 
 void BM_LoadProgress(benchmark::State& state) {
-  Scattered s(static_cast<int>(state.range(0)));
+  Scattered s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   s.puzzle->SaveProgress("Bench");
   for (auto _ : state) s.puzzle->LoadProgress("Bench");
 }
-BENCHMARK(BM_LoadProgress)->Arg(35)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadProgress)->Args({35, 35})->Args({40, 25})->Args({100, 100})->Unit(benchmark::kMicrosecond);
 
 /// The delayed regrouping after a restore (not a frame cost, but a one-off at level start).
 void BM_TryToClampAllGroups(benchmark::State& state) {
