@@ -22,18 +22,17 @@ namespace {
 class Hash {
  public:
   void add(std::uint64_t v) {
-    // FNV-1a over the value's eight bytes.
-    for (int i = 0; i < 8; ++i) {
-      h_ ^= (v >> (8 * i)) & 0xffu;
-      h_ *= 1099511628211ull;
-    }
+    // A whole word a step (a rotate, an xor and a multiply): a table of 10,000 pieces is hashed every
+    // frame, and a byte a step cost milliseconds of it.
+    h_ = (((h_ << 5) | (h_ >> 59)) ^ v) * 0x9E3779B97F4A7C15ull;
   }
   void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
   void add(bool b) { add(static_cast<std::uint64_t>(b ? 1 : 0)); }
   void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
   /// Placements and sizes, to a ten-thousandth.
   void add(float v) {
-    add(static_cast<std::uint64_t>(std::isfinite(v) ? std::llround(static_cast<double>(v) * 1e4) : 0));
+    const double steps = std::nearbyint(static_cast<double>(v) * 1e4);
+    add(static_cast<std::uint64_t>(std::fabs(steps) < 9e18 ? static_cast<std::int64_t>(steps) : 0));
   }
   void add(Vec2 v) {
     add(v.x);
@@ -53,11 +52,11 @@ class Hash {
   /// Colours, in the steps a screen shows.
   void add(Rgba c) {
     for (const float f : {c.r, c.g, c.b, c.a})
-      add(static_cast<int>(std::lround(std::isfinite(f) ? std::fmin(std::fmax(f, 0.0f), 1.0f) * 255.0f : 0.0f)));
+      add(static_cast<int>((std::isfinite(f) ? std::fmin(std::fmax(f, 0.0f), 1.0f) : 0.0f) * 255.0f + 0.5f));
   }
   void add(const std::string& s) {
     add(static_cast<std::uint64_t>(s.size()));
-    for (const char ch : s) add(static_cast<int>(static_cast<unsigned char>(ch)));
+    for (const char ch : s) add(static_cast<std::uint64_t>(static_cast<unsigned char>(ch)));
   }
   void add(const SpritePtr& sprite) {
     add(sprite.get());
