@@ -11,10 +11,10 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,12 +103,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
            ",\"held\":" + std::to_string(pc->GetCurrentPiece() ? pc->GetPieceId(*pc->GetCurrentPiece()) : -1) +
            ",\"pieces\":[";
     first = false;
+    // Marked once: a search of the list for every piece takes seconds with 10,000 pieces away.
+    std::vector<char> moved(pc->pieces.size(), 0);
+    for (const std::int32_t id : pc->movedPieces)
+      if (id >= 0 && static_cast<std::size_t>(id) < moved.size()) moved[static_cast<std::size_t>(id)] = 1;
     for (std::size_t i = 0; i < pc->pieces.size(); ++i) {
       const tess::PuzzlePiece& p = pc->pieces[i];
       tess::SceneNode* t = p.transform.get();
       if (!t) continue;
-      const bool placed = std::find(pc->movedPieces.begin(), pc->movedPieces.end(), static_cast<std::int32_t>(i)) ==
-                          pc->movedPieces.end();
+      const bool placed = !moved[i];
       tess::SceneNode* parent = t->parent();
       // The piece's centre now and at home (its pivot plus the centre offset, which a turn also turns).
       const tess::Box3 box = p.worldBounds();
