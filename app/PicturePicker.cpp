@@ -197,6 +197,11 @@ void PicturePicker::cut(const TexturePtr& picture) {
                                 static_cast<float>(picture->height()) / static_cast<float>(g->ClampSide(g->rows))) /
                        static_cast<float>(g->pixelsPerUnit);
     g->allowedDistance = std::min(sceneSnap_, kSnapPerCell * cell);
+    // So does the shadow lie as far under a piece, measured in pieces: the scene's offset would put a
+    // small piece's shadow a third of a piece away.
+    if (!sceneShadow_) sceneShadow_ = g->shadowOffset;
+    const float shadowScale = std::min(1.0f, kShadowPerCell * cell / std::max(1e-6f, std::fabs(sceneShadow_->x)));
+    g->shadowOffset = {sceneShadow_->x * shadowScale, sceneShadow_->y * shadowScale, sceneShadow_->z};
   }
   front->image = picture;
   front->GeneratePuzzle();

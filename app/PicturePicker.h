@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Vec3.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/TextureImage.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,9 @@ class PicturePicker : public Component {
   /// The farthest a piece snaps from its place, as a share of a cell's side: below the scene's own
   /// `allowedDistance` only for puzzles of small pieces.
   static constexpr float kSnapPerCell = 0.3f;
+  /// The farthest a piece's shadow lies from it, as a share of a cell's side: below the scene's own
+  /// `shadowOffset` only for puzzles of small pieces.
+  static constexpr float kShadowPerCell = 0.04f;
 
   /// Store keys of the last picture generated (its index, −1 for one from outside, and then its address),
   /// of its grid and of whether its pieces started turned.
@@ -140,6 +145,7 @@ class PicturePicker : public Component {
   std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
   float sceneSnap_ = -1;                        // the generator's allowedDistance as the scene gave it
+  std::optional<Vec3> sceneShadow_;             // and its shadowOffset
   std::int32_t count_ = 0;                      // the piece count chosen, while the grid is still its grid
   std::int32_t countCols_ = 0, countRows_ = 0;  // the grid that count gave
   bool resetHeldClock_ = false;                 // the start-over question stopped the clock, and starts it again

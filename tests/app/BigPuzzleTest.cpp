@@ -102,6 +102,9 @@ TEST_F(BigPuzzle, AHundredByHundredPuzzleIsScatteredInViewPlayedKeptAndRestored)
   EXPECT_EQ(name, "Puzzle_hills_100x100");
   ASSERT_EQ(p->movedPieces.size(), 10000u);
   EXPECT_LT(p->allowedDistance, 0.5f * p->pieces[0].size.x) << "a small piece snaps only from near its place";
+  ASSERT_GT(p->pieces[0].transform->childCount(), 0u);
+  EXPECT_LT(std::fabs(p->pieces[0].transform->child(0)->localPosition().x), 0.1f * p->pieces[0].size.x)
+      << "a small piece's shadow lies close under it";
 
   // The whole table in view at the start: every piece, and the frame.
   const RectF start = view();
