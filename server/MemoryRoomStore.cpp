@@ -4,10 +4,11 @@
 
 namespace tess::server {
 
-void MemoryRoomStore::create(const Room& room, std::function<void(bool)> done) {
+void MemoryRoomStore::create(const Room& room, std::function<void(CommitStatus)> done) {
   const bool created = rooms_.emplace(room.code, room).second;
   if (created) rooms_.at(room.code).dirty.clear();
-  boost::asio::post(io_, [done = std::move(done), created] { done(created); });
+  boost::asio::post(io_,
+                    [done = std::move(done), created] { done(created ? CommitStatus::Done : CommitStatus::Conflict); });
 }
 
 void MemoryRoomStore::load(const std::string& code, std::function<void(std::optional<Room>, bool)> done) {

@@ -14,7 +14,7 @@ class MemoryRoomStore : public RoomStore {
   explicit MemoryRoomStore(boost::asio::io_context& io) : io_(io) {}
 
   void setSink(EventSink sink) override { sink_ = std::move(sink); }
-  void create(const Room& room, std::function<void(bool)> done) override;
+  void create(const Room& room, std::function<void(CommitStatus)> done) override;
   void load(const std::string& code, std::function<void(std::optional<Room>, bool)> done) override;
   void commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
               std::function<void(CommitStatus)> done) override;

@@ -86,7 +86,10 @@ RoomOutcome Room::join(const std::string& tokenHash, const std::string& name) {
   auto it =
       std::find_if(players.begin(), players.end(), [&](const auto& p) { return p.second.tokenHash == tokenHash; });
   if (it != players.end() && it->second.online) {
-    out.player = it->first;  // the same player on a new connection: the old one is replaced
+    // The same player on a new connection (the old one is replaced, or its server is gone): the game
+    // that comes back holds nothing.
+    out.player = it->first;
+    out.events = release(it->first).events;
     return out;
   }
   if (onlineCount() >= kMaxOnline) {

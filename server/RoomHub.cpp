@@ -19,8 +19,14 @@ RoomHub::RoomHub(boost::asio::io_context& io, RoomStore& store, Settings setting
 void RoomHub::create(const std::shared_ptr<Session>& session, std::string puzzle, std::int32_t pieces) {
   const std::string code = RoomCodeSource::next();
   Room room = Room::make(code, puzzle, pieces);
-  store_.create(room, [this, session, code, puzzle = std::move(puzzle), pieces](bool created) mutable {
-    if (!created) return create(session, std::move(puzzle), pieces);  // a code taken: draw another
+  store_.create(room, [this, session, code, room, puzzle = std::move(puzzle), pieces](CommitStatus status) mutable {
+    if (status == CommitStatus::Conflict) return create(session, std::move(puzzle), pieces);  // taken: another
+    if (status == CommitStatus::Unavailable) {
+      // The store is away: the room starts here and is written there once it is back.
+      Slot& slot = rooms_[code];
+      slot.room = room;
+      slot.loaded = true;
+    }
     Log::line("Room " + code + " made for " + std::to_string(pieces) + " pieces");
     session->send(Created{code});
     join(session, code);
@@ -141,8 +147,10 @@ void RoomHub::run(const std::string& code) {
         s.room = std::move(*room);
         s.loaded = true;
         s.stale = false;
-      } else if (available || !s.loaded) {
+      } else if (available) {
         return fail(code, 4404, "no such room");
+      } else if (!s.loaded) {
+        return fail(code, 1013, "the room store is away: try again");
       } else {
         s.stale = false;  // the store is away: the room goes on as this server has it
       }
@@ -227,9 +235,13 @@ void RoomHub::onEvent(const std::string& code, std::int64_t seq, const std::stri
 }
 
 void RoomHub::storeBack() {
-  for (auto& [code, slot] : rooms_) {
-    if (!slot.sessions.empty()) store_.watch(code);
-  }
+  // What went on here while the store was away is written back, and every room is read again before its
+  // next request, in case another server had it further on.
+  for (auto& [code, slot] : rooms_)
+    if (slot.loaded) {
+      store_.restore(slot.room);
+      slot.stale = true;
+    }
 }
 
 void RoomHub::sweep() {

@@ -26,8 +26,8 @@ class RoomStore {
 
   virtual ~RoomStore() = default;
   virtual void setSink(EventSink sink) = 0;
-  /// Keeps a new room; false when its code is taken.
-  virtual void create(const Room& room, std::function<void(bool created)> done) = 0;
+  /// Keeps a new room: Done, Conflict when its code is taken, or Unavailable.
+  virtual void create(const Room& room, std::function<void(CommitStatus)> done) = 0;
   /// The room, or nothing (with `available` false when the store could not be asked).
   virtual void load(const std::string& code, std::function<void(std::optional<Room>, bool available)> done) = 0;
   /// Keeps the fields `room` changed and passes on its events (`events`, encoded, seq baseSeq + 1 on), if
@@ -40,6 +40,9 @@ class RoomStore {
   virtual void keep(const std::string& code) = 0;
   /// Nobody has been in the room for the empty room's lifetime: it ends.
   virtual void end(const std::string& code) = 0;
+  /// Writes back a room this server went on with while the store was away (unless the store has it at a
+  /// later seq).
+  virtual void restore(const Room&) {}
 };
 
 }  // namespace tess::server

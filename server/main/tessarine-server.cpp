@@ -5,6 +5,7 @@
 #include "server/Listener.h"
 #include "server/Log.h"
 #include "server/MemoryRoomStore.h"
+#include "server/RedisRoomStore.h"
 #include "server/RoomHub.h"
 
 #include <boost/asio/io_context.hpp>
@@ -61,10 +62,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessarine-server: not an address: %s\n", bind.c_str());
     return 2;
   }
-  std::unique_ptr<tess::server::RoomStore> store = std::make_unique<tess::server::MemoryRoomStore>(io);
+  std::unique_ptr<tess::server::RoomStore> store;
+  tess::server::RedisRoomStore* redisStore = nullptr;
+  if (redis.empty()) {
+    store = std::make_unique<tess::server::MemoryRoomStore>(io);
+  } else {
+    const std::size_t colon = redis.rfind(':');
+    long redisPort = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !readNumber(std::string_view(redis).substr(colon + 1), redisPort, 1, 65535))
+      return usage();
+    auto made = std::make_unique<tess::server::RedisRoomStore>(io, redis.substr(0, colon),
+                                                               static_cast<unsigned short>(redisPort));
+    redisStore = made.get();
+    store = std::move(made);
+  }
   tess::server::RoomHub::Settings settings;
   settings.releaseAfter = std::chrono::milliseconds(releaseMs);
   tess::server::RoomHub hub(io, *store, settings);
+  if (redisStore) redisStore->onBack = [&hub] { hub.storeBack(); };
   std::unique_ptr<tess::server::Listener> listener;
   try {
     listener = std::make_unique<tess::server::Listener>(
@@ -77,7 +93,7 @@ int main(int argc, char** argv) {
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
   std::printf("Listening on %s:%u\n", bind.c_str(), listener->port());
   std::fflush(stdout);
-  tess::server::Log::line(std::string("Rooms kept ") + (redis.empty() ? "in memory" : "in Redis at " + redis));
+  if (redis.empty()) tess::server::Log::line("Rooms kept in memory");
   io.run();
   return 0;
 }

@@ -68,6 +68,60 @@ std::string ServerProcess::log() const {
   return s.str();
 }
 
+namespace {
+
+unsigned short freePort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return a.local_endpoint().port();
+}
+
+bool answers(unsigned short port) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+  return !ec;
+}
+
+}  // namespace
+
+RedisProcess::RedisProcess() : port_(freePort()) {
+  char folder[] = "/tmp/tessarine-redis-XXXXXX";
+  dir_ = mkdtemp(folder) ? folder : "/tmp";
+  start();
+}
+
+void RedisProcess::start() {
+  std::vector<std::string> argv = {"redis-server", "--port",    std::to_string(port_), "--bind", "127.0.0.1",
+                                   "--save",       "",          "--appendonly",        "no",     "--dir",
+                                   dir_,           "--logfile", dir_ + "/redis.log"};
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  if (posix_spawnp(&pid_, "redis-server", nullptr, nullptr, cargv.data(), environ) != 0) pid_ = -1;
+  ASSERT_GT(pid_, 0) << "redis-server does not start";
+  for (int i = 0; i < 250 && !answers(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(answers(port_)) << "redis-server does not listen";
+}
+
+void RedisProcess::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+bool logSays(const ServerProcess& server, const std::string& text, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (server.log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 Client::Client(unsigned short port, const std::string& path) : ws_(io_) {
   beast::get_lowest_layer(ws_).connect({boost::asio::ip::make_address("127.0.0.1"), port});
   ws_.handshake("127.0.0.1:" + std::to_string(port), path);

@@ -35,6 +35,29 @@ class ServerProcess {
   std::string logPath_;
 };
 
+/// A redis-server of the test's own: a free port, a temporary folder, nothing saved.
+class RedisProcess {
+ public:
+  RedisProcess();
+  ~RedisProcess() { stop(); }
+  RedisProcess(const RedisProcess&) = delete;
+  RedisProcess& operator=(const RedisProcess&) = delete;
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  /// Kills it (everything it held is lost) and, with start(), brings it back on the same port.
+  void stop();
+  void start();
+
+ private:
+  int pid_ = -1;
+  unsigned short port_ = 0;
+  std::string dir_;
+};
+
+/// Waits until `holds` is true of the server's log.
+bool logSays(const ServerProcess& server, const std::string& text,
+             std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+
 struct Closed {
   int code = 0;
   std::string reason;
