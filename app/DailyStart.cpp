@@ -52,6 +52,9 @@ void DailyStart::onStart() {
   // About one hint for every ten pieces, as in the levels.
   if (GameController* game = front->gameController.get()) game->hintLimit = std::max(1, puzzle.Pieces() / 10);
   front->image = picture;
+  // The other days' pictures are let go: a phone needs the memory for the cut and the pieces.
+  for (TexturePtr& other : pictures)
+    if (other != picture) other.reset();
   front->GeneratePuzzle();
 }
 

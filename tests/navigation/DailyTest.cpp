@@ -110,7 +110,8 @@ TEST(DailyPuzzle, TheWeekGrowsFromAbout48PiecesOnMondayToAbout300OnSunday) {
   EXPECT_EQ(sunday.RowsFor(768, 1024), 20);
 }
 
-// Each step: the day the clock says (days after 2027-01-04) and which day's puzzle is finished on it.
+// Each step: the day the clock says (days after 2027-01-04) and which day's puzzle is finished on it
+// (-1: none, the game was only opened).
 struct Finish {
   std::int32_t today;
   std::int32_t puzzle;
@@ -132,6 +133,7 @@ TEST(DailyStreak, ARunOfDaysEachFinishedOnItsOwnDay) {
       {"an earlier day played late counts for nothing", {{0, 0}, {2, 1}}, 2, 0, 1},
       {"an earlier day played late does not mend the gap", {{0, 0}, {2, 1}, {2, 2}}, 2, 1, 1},
       {"the clock put back to the missed day gives no second go", {{0, 0}, {2, 2}, {1, 1}}, 2, 1, 1},
+      {"nor once the game has seen the day after it", {{0, 0}, {2, -1}, {1, 1}}, 2, 0, 1},
       {"the clock put back to a day already counted", {{0, 0}, {1, 1}, {0, 0}}, 1, 2, 2},
       {"the clock put back leaves the streak as it was", {{0, 0}, {1, 1}, {2, 2}}, 0, 3, 3},
       {"the clock put forward then right again", {{0, 0}, {5, 5}, {1, 1}}, 1, 1, 1},
@@ -141,7 +143,7 @@ TEST(DailyStreak, ARunOfDaysEachFinishedOnItsOwnDay) {
     PrefsStore prefs;
     for (const Finish f : c.finishes) {
       DailyStreak::See(prefs, monday + f.today);
-      DailyStreak::RecordFinish(prefs, monday + f.puzzle, monday + f.today);
+      if (f.puzzle >= 0) DailyStreak::RecordFinish(prefs, monday + f.puzzle, monday + f.today);
     }
     EXPECT_EQ(DailyStreak::Current(prefs, monday + c.seenOn), c.current) << c.what;
     EXPECT_EQ(DailyStreak::Best(prefs), c.best) << c.what;
