@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, DailyScreensOn, ::testing::Values(Size{360, 64
                            return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
 
-TEST_P(DailyScreensOn, TheCalendarTheStatisticsAndTheMenusDailyButtonFitTheScreen) {
+TEST_P(DailyScreensOn, TheCalendarTheStatisticsTheDailyPuzzleAndTheMenusDailyButtonFitTheScreen) {
   ASSERT_TRUE(opened) << errors();
   host.setScreenSize(GetParam().width, GetParam().height);
   for (const char* path : {"scenes/DailyCalendar", "scenes/Statistics"}) {
@@ -156,6 +156,13 @@ TEST_P(DailyScreensOn, TheCalendarTheStatisticsAndTheMenusDailyButtonFitTheScree
     else
       expectPanelsFit({"Totals Panel", "Best Panel"}, GetParam());
   }
+  // A Sunday's 300 pieces, with the buttons over them and the panels of the daily scene.
+  engine().clock().setLocalNoon({2027, 1, 10});
+  ASSERT_TRUE(engine().loadSceneNow("scenes/Daily")) << errors();
+  ASSERT_TRUE(host.stepUntil([&] { return puzzle() && game()->enabled(); }, 600)) << errors();
+  EXPECT_EQ(puzzle()->pieces.size(), 300u);
+  expectPanelsFit({"HUD", "Pause Panel", "Win Panel", "Preview Panel"}, GetParam());
+
   ASSERT_TRUE(engine().loadSceneNow("scenes/Menu"));
   host.step(2);
   const RectF daily = rectOf("Daily Button");
