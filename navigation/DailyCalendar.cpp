@@ -25,6 +25,7 @@ TESS_COMPONENT(DailyCalendar) {
   t.field("startedColour", &DailyCalendar::startedColour);
   t.field("missedColour", &DailyCalendar::missedColour);
   t.field("openColour", &DailyCalendar::openColour);
+  t.field("earlierColour", &DailyCalendar::earlierColour);
   t.field("futureColour", &DailyCalendar::futureColour);
   t.operation("PlayToday", &DailyCalendar::PlayToday);
   t.operation("PlayCell", &DailyCalendar::PlayCell);
@@ -65,7 +66,9 @@ DailyCalendar::DayState DailyCalendar::StateOf(const PrefsStore& _prefs, std::in
   const std::string name = nameOf(_day);
   if (_prefs.hasKey(name + "_Positions") || !_prefs.getString(name).empty()) return DayState::Started;
   if (_day > _today) return DayState::Future;
-  return _day == _today ? DayState::Open : DayState::Missed;
+  if (_day == _today) return DayState::Open;
+  const std::int64_t first = DailyStreak::FirstSeen(_prefs);
+  return first >= 0 && _day < first ? DayState::Earlier : DayState::Missed;
 }
 
 std::int64_t DailyCalendar::ChosenDay(const PrefsStore& _prefs, std::int64_t _today) {
@@ -150,6 +153,9 @@ void DailyCalendar::show() {
         break;
       case DayState::Missed:
         colour = missedColour;
+        break;
+      case DayState::Earlier:
+        colour = earlierColour;
         break;
       case DayState::Open:
         colour = openColour;

@@ -23,7 +23,9 @@ class DailyCalendar : public Component {
   /// The day the daily scene opens, days since 1970-01-01 (the calendar sets it before opening it).
   static constexpr std::string_view kChosenDayKey = "DailyChosenDay";
 
-  enum class DayState { Done, Started, Missed, Open, Future };
+  /// Missed: a day gone by without its puzzle since the player first opened the calendar; Earlier: one
+  /// before that, which a new player did not miss. Open: today, not started.
+  enum class DayState { Done, Started, Missed, Earlier, Open, Future };
 
   Ref<SceneNode> grid;      ///< 42 cells, Monday first, six weeks: each a button with a child label
   Ref<UIText> monthLabel;   ///< "January 2027"
@@ -35,6 +37,7 @@ class DailyCalendar : public Component {
   Rgba startedColour{0.80f, 0.58f, 0.16f, 1};
   Rgba missedColour{0.42f, 0.20f, 0.22f, 1};
   Rgba openColour{0.20f, 0.40f, 0.70f, 1};
+  Rgba earlierColour{0.26f, 0.29f, 0.36f, 1};
   Rgba futureColour{0.16f, 0.18f, 0.23f, 1};
 
   DailyCalendar() = default;

@@ -18,6 +18,7 @@ bool hasDay(const PrefsStore& prefs, std::string_view key) { return prefs.hasKey
 }  // namespace
 
 void DailyStreak::See(PrefsStore& _prefs, std::int64_t _today) {
+  if (!hasDay(_prefs, kFirstSeenKey)) _prefs.setInt(kFirstSeenKey, stored(_today));
   if (!hasDay(_prefs, kLatestSeenKey) || _prefs.getInt(kLatestSeenKey) < stored(_today))
     _prefs.setInt(kLatestSeenKey, stored(_today));
 }
@@ -45,6 +46,10 @@ std::int32_t DailyStreak::Current(const PrefsStore& _prefs, std::int64_t _today)
   if (!hasDay(_prefs, kLastDayKey)) return 0;
   const std::int64_t last = _prefs.getInt(kLastDayKey);
   return EffectiveToday(_prefs, _today) - last <= 1 ? std::max(_prefs.getInt(kCurrentKey), 0) : 0;
+}
+
+std::int64_t DailyStreak::FirstSeen(const PrefsStore& _prefs) {
+  return hasDay(_prefs, kFirstSeenKey) ? _prefs.getInt(kFirstSeenKey) : -1;
 }
 
 std::int32_t DailyStreak::Best(const PrefsStore& _prefs) { return std::max(_prefs.getInt(kBestKey), 0); }

@@ -17,8 +17,12 @@ class DailyStreak {
   static constexpr std::string_view kBestKey = "DailyStreakBest";
   static constexpr std::string_view kLastDayKey = "DailyStreakDay";  ///< the last day that counted
   static constexpr std::string_view kLatestSeenKey = "DailyLatestDay";
+  static constexpr std::string_view kFirstSeenKey = "DailyFirstDay";  ///< the first day the game saw
 
-  /// The game has seen the calendar at `_today`; the latest day seen only grows.
+  /// The first day the game saw the calendar; none (−1) before it has.
+  static std::int64_t FirstSeen(const PrefsStore& _prefs);
+
+  /// The game has seen the calendar at `_today`; the latest day seen only grows, the first is kept.
   static void See(PrefsStore& _prefs, std::int64_t _today);
   /// The puzzle of `_puzzleDay` was finished on `_today`; true when that made the streak longer.
   static bool RecordFinish(PrefsStore& _prefs, std::int64_t _puzzleDay, std::int64_t _today);

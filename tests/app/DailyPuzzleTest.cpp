@@ -90,6 +90,7 @@ TEST_F(DailyGame, TodaysPuzzleIsPlayedFromTheMenuKeptWhenLeftAndItsFinishCountsF
 TEST_F(DailyGame, AnEarlierDayOfTheMonthIsPlayedLateWithoutCountingForTheStreak) {
   ASSERT_TRUE(opened) << errors();
   engine().clock().setLocalNoon({2027, 1, 6});  // a Wednesday
+  DailyStreak::See(engine().prefs(), day(2));   // the game was first opened on the 2nd
   ASSERT_TRUE(engine().loadSceneNow("scenes/DailyCalendar"));
   host.step();
   // January 2027 begins on a Friday, the fifth cell; the cells of days to come cannot be pressed.
@@ -97,6 +98,7 @@ TEST_F(DailyGame, AnEarlierDayOfTheMonthIsPlayedLateWithoutCountingForTheStreak)
   EXPECT_EQ(textOf("Day 5 Label"), "1");
   EXPECT_EQ(textOf("Day 10 Label"), "[6]");
   EXPECT_EQ(colourOf("Day 9"), calendar().missedColour);
+  EXPECT_EQ(colourOf("Day 5"), calendar().earlierColour) << "the 1st, before the game was first opened";
   EXPECT_FALSE(scene().find("Day 11")->getComponent<UIButton>()->interactable);
 
   tap("Day 5");

@@ -187,8 +187,10 @@ TEST(DailyCalendar, EachDayIsDoneStartedMissedTodayOrToComeAndTheCellsFollowTheM
     std::int32_t day;
     S state;
   };
-  for (const Case c : {Case{3, S::Done}, Case{10, S::Started}, Case{11, S::Started}, Case{12, S::Missed},
-                       Case{14, S::Open}, Case{15, S::Future}})
+  DailyStreak::See(prefs, dayOf(2027, 1, 2));  // the game first opened on the 2nd
+  DailyStreak::See(prefs, today);
+  for (const Case c : {Case{1, S::Earlier}, Case{3, S::Done}, Case{10, S::Started}, Case{11, S::Started},
+                       Case{12, S::Missed}, Case{14, S::Open}, Case{15, S::Future}})
     EXPECT_EQ(DailyCalendar::StateOf(prefs, dayOf(2027, 1, c.day), today), c.state) << c.day;
   EXPECT_FLOAT_EQ(DailyCalendar::BestTime(prefs, dayOf(2027, 1, 3)), 95);
 
