@@ -59,3 +59,46 @@ test('the page server keeps to its folder', async (t) => {
     assert.doesNotMatch(answer.body, /Error|not for the page/, c.path);
   }
 });
+
+// A file's .br or .gz copy beside it is what goes out when the browser accepts that encoding; without a
+// copy the server compresses the file itself, and a copy that is a link out of the folder is not sent.
+test('the page server sends the compressed copies beside a file', async (t) => {
+  const { brotliDecompressSync, gunzipSync } = await import('node:zlib');
+  const top = await mkdtemp(join(tmpdir(), 'tessarine-serve-'));
+  const site = join(top, 'site');
+  await mkdir(site);
+  const engine = 'the engine '.repeat(200);
+  await writeFile(join(site, 'engine.js'), engine);
+  await writeFile(join(site, 'engine.js.br'), 'the brotli copy');
+  await writeFile(join(site, 'engine.js.gz'), 'the gzip copy');
+  await writeFile(join(site, 'page.js'), 'the page '.repeat(200));
+  await writeFile(join(top, 'secret.br'), 'not for the page');
+  await symlink(join(top, 'secret.br'), join(site, 'page.js.br'));
+  const server = await serve(site, 0);
+  const { port } = server.address();
+  t.after(async () => {
+    server.close();
+    await rm(top, { recursive: true, force: true });
+  });
+  const fetchAs = (path, accept) => new Promise((done, fail) => {
+    const req = request({ host: '127.0.0.1', port, path, headers: { 'Accept-Encoding': accept } }, (res) => {
+      const parts = [];
+      res.on('data', (c) => parts.push(c));
+      res.on('end', () => done({ encoding: res.headers['content-encoding'], body: Buffer.concat(parts) }));
+    });
+    req.on('error', fail);
+    req.end();
+  });
+  const cases = [
+    { path: '/engine.js', accept: 'gzip, deflate, br', encoding: 'br', body: 'the brotli copy' },
+    { path: '/engine.js', accept: 'gzip', encoding: 'gzip', body: 'the gzip copy' },
+    { path: '/engine.js', accept: '', encoding: undefined, body: engine },
+    { path: '/page.js', accept: 'br', encoding: 'br', body: 'the page '.repeat(200), unpack: brotliDecompressSync },
+    { path: '/page.js', accept: 'gzip', encoding: 'gzip', body: 'the page '.repeat(200), unpack: gunzipSync },
+  ];
+  for (const c of cases) {
+    const answer = await fetchAs(c.path, c.accept);
+    assert.equal(answer.encoding, c.encoding, `${c.path} for "${c.accept}"`);
+    assert.equal((c.unpack ? c.unpack(answer.body) : answer.body).toString(), c.body, `${c.path} for "${c.accept}"`);
+  }
+});

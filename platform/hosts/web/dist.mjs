@@ -47,6 +47,8 @@ under any path (every address in it is relative).
   little slower), .webmanifest as application/manifest+json.
 - Beside each large file are a .gz and a .br copy: a host that can send a precompressed file when the
   browser accepts it (Content-Encoding: br or gzip) saves most of the download; others just ignore them.
+  Such a copy goes out with the type of the file itself (tessarine.wasm.br as application/wasm) and
+  "Vary: Accept-Encoding".
 - The game is an installable web app and keeps itself on the device (service-worker.js); it needs the
   page to be served over https (or from localhost).
 - service-worker.js and version.txt are best sent with "Cache-Control: no-cache", so that a new version

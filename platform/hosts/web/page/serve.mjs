@@ -1,12 +1,13 @@
-// Serves the browser build's folder on 127.0.0.1, compressed where the browser accepts it, with
-// validators so that the browser's cache keeps the engine, the data and the level pictures between
-// visits and asks only whether they changed.
+// Serves the browser build's folder on 127.0.0.1, compressed where the browser accepts it (brotli before
+// gzip; a file's own .br or .gz copy beside it, as the folder for static hosts has them, else compressed
+// here once), with validators so that the browser's cache keeps the engine, the data and the level
+// pictures between visits and asks only whether they changed.
 //   node serve.mjs FOLDER [--port N]   (port 0: any free port; the address is printed on start)
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
@@ -22,7 +23,13 @@ export function serve(folder, port = 0) {
   // Links are followed only while they stay inside the folder; the folder itself may be reached by one.
   const realRoot = realpath(root).catch(() => root);
   const inside = (top, file) => file === top || file.startsWith(top + sep);
-  const cache = new Map();  // path -> { mtime, etag, body, gzip }
+  const cache = new Map();  // path -> { mtime, etag, body, br, gzip }
+  // The copy beside the file, when it is there and not older than the file; else the file compressed here.
+  const compressed = async (real, info, suffix, make) => {
+    const copy = await realpath(real + suffix).catch(() => null);
+    const beside = copy && inside(await realRoot, copy) ? await stat(copy).catch(() => null) : null;
+    return beside && beside.isFile() && beside.mtimeMs >= info.mtimeMs ? readFile(copy) : make();
+  };
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://localhost');
@@ -43,19 +50,24 @@ export function serve(folder, port = 0) {
       if (!entry || entry.mtime !== info.mtimeMs) {
         const body = await readFile(real);
         const ext = extname(file).toLowerCase();
+        const packs = compressible.has(ext);
         entry = {
           mtime: info.mtimeMs, body, type: types[ext] || 'application/octet-stream',
           etag: '"' + createHash('sha1').update(body).digest('hex').slice(0, 20) + '"',
-          gzip: compressible.has(ext) ? gzipSync(body, { level: 9 }) : null,
+          // Brotli's best takes seconds for the engine: here a quicker level, the copies beside the files the best.
+          br: packs ? await compressed(real, info, '.br', () => brotliCompressSync(body, {
+            params: { [constants.BROTLI_PARAM_QUALITY]: 9, [constants.BROTLI_PARAM_SIZE_HINT]: body.length } })) : null,
+          gzip: packs ? await compressed(real, info, '.gz', () => gzipSync(body, { level: 9 })) : null,
         };
         cache.set(file, entry);
       }
       const headers = { 'Content-Type': entry.type, 'ETag': entry.etag, 'Cache-Control': 'no-cache',
                         'Vary': 'Accept-Encoding' };
       if (req.headers['if-none-match'] === entry.etag) { res.writeHead(304, headers).end(); return; }
-      const gzip = entry.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
-      const body = gzip ? entry.gzip : entry.body;
-      if (gzip) headers['Content-Encoding'] = 'gzip';
+      const accepts = req.headers['accept-encoding'] || '';
+      const encoding = entry.br && /\bbr\b/.test(accepts) ? 'br' : entry.gzip && /\bgzip\b/.test(accepts) ? 'gzip' : null;
+      const body = encoding ? entry[encoding === 'br' ? 'br' : 'gzip'] : entry.body;
+      if (encoding) headers['Content-Encoding'] = encoding;
       headers['Content-Length'] = body.length;
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
