@@ -4,6 +4,7 @@
 #include "platform/services/SceneFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace tess::app {
@@ -16,10 +17,13 @@ bool GameData::open(Engine& engine, const std::filesystem::path& root) {
   return loadBuildList(engine, root / "scenes" / "build-list.json");
 }
 
-std::string GameData::startScene(const Engine& engine) {
+std::string GameData::startScene(const Engine& engine, bool splashShown) {
   const auto& list = engine.buildList();
-  if (std::find(list.begin(), list.end(), kStartScene) != list.end()) return kStartScene;
-  return list.empty() ? std::string() : list.front();
+  const auto start = std::find(list.begin(), list.end(), kStartScene);
+  if (start == list.end()) return list.empty() ? std::string() : list.front();
+  // The player has seen the splash while the game loaded: showing it again would only keep them waiting.
+  if (splashShown && std::next(start) != list.end()) return *std::next(start);
+  return kStartScene;
 }
 
 }  // namespace tess::app

@@ -23,8 +23,10 @@ class GameData {
   /// in the log, when the build list cannot be read.
   static bool open(Engine& engine, const std::filesystem::path& root);
 
-  /// The path of the scene to start with, or empty when the build list is empty.
-  static std::string startScene(const Engine& engine);
+  /// The path of the scene to start with, or empty when the build list is empty. `splashShown`: the host
+  /// already showed the splash picture while the game loaded (a browser page does), so the game starts
+  /// at the scene after the splash.
+  static std::string startScene(const Engine& engine, bool splashShown = false);
 };
 
 }  // namespace tess::app

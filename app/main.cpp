@@ -36,7 +36,7 @@ void usage() {
                "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
                "                 [--style classic|varied|squares]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
-               "                 [--assets FOLDER]\n");
+               "                 [--assets FOLDER] [--splash-shown]\n");
 }
 
 bool number(const char* s, int& out) { return tess::IntText::parse(s, out); }
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   std::string script;
   int frames = 0;
   bool sizeGiven = false;
+  bool splashShown = false;  // the page showed the splash picture while the game downloaded
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       assetsFolder = argv[++i];
     } else if (a == "--data" && hasValue) {
       host.dataRoot = argv[++i];
+    } else if (a == "--splash-shown") {
+      splashShown = true;
     } else {
       usage();
       return 2;
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
   if (game.given) {
     if (!engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene)) return 1;
     game.applyTo(engine.scene());
-  } else if (!engine.loadSceneNow(tess::app::GameData::startScene(engine))) {
+  } else if (!engine.loadSceneNow(tess::app::GameData::startScene(engine, splashShown))) {
     return 1;
   }
   // A dropped file or a pasted address becomes the chooser's picture; from a menu it opens the chooser,

@@ -641,7 +641,8 @@ def make_splash(folder, source):
     x, y = (1024 - (right - left)) / 2 - left, 476 - (bottom - top) / 2 - top
     d.text((x + 4, y + 5), text, font=f, fill=(0, 0, 0, 150))
     d.text((x, y), text, font=f, fill=(255, 244, 210, 255))
-    img.convert("RGB").save(os.path.join(folder, "splash.png"), optimize=True)
+    # A JPEG: the browser's page shows it while the game downloads, so it is among the first bytes sent.
+    save_jpeg(img.convert("RGB"), os.path.join(folder, "splash.jpg"))
 
 
 def make_menu_background(folder, source):
@@ -694,7 +695,7 @@ def make_art(root):
         None,
     )
     rows = [
-        row("splash.png", "The name over the %s picture with jigsaw cut lines" % splash[0].lower(), splash[1]),
+        row("splash.jpg", "The name over the %s picture with jigsaw cut lines" % splash[0].lower(), splash[1]),
         row("menu-background.jpg", "Pastel hills, blurred and lightened", menu),
         row("speaker.png", "A cartoon fox on a transparent ground", fox),
     ]

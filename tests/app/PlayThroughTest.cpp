@@ -239,6 +239,18 @@ TEST_F(PlayThrough, ATapSkipsTheSplashALockedLevelSaysWhyAndTheWinScreenOffersOn
 
 // The device's Back button (Escape) goes back one screen: the level select, the chooser opened from the
 // menu and the closing screen lead back to the menu; in a level it pauses and resumes.
+// A browser page shows the splash picture while the game downloads: told so, the game opens at the menu
+// and goes on from there as usual; a game not told so still starts with the splash.
+TEST_F(PlayThrough, ASplashTheHostAlreadyShowedIsNotShownAgain) {
+  ASSERT_TRUE(opened) << errors();
+  EXPECT_EQ(app::GameData::startScene(engine(), false), "scenes/Splash");
+  ASSERT_TRUE(engine().loadSceneNow(app::GameData::startScene(engine(), true))) << errors();
+  EXPECT_EQ(scenePath(), "scenes/Menu");
+  host.step(2);
+  tap("Play Button");
+  EXPECT_TRUE(waitForScene("scenes/SelectLevel", 3)) << errors();
+}
+
 TEST_F(PlayThrough, TheBackKeyGoesBackOneScreen) {
   ASSERT_TRUE(opened) << errors();
   engine().prefs().setInt("TutorialSeen", 1);

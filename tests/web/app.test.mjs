@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { expect, hideAndStore, steps } from './checks.mjs';
+import { expect, hideAndStore, steps, until } from './checks.mjs';
 import { carryHome, Finger, launchOptions, openGame, probe, settle, tap, waitFor } from './touch.mjs';
 
 const [webFolder, distFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
@@ -140,8 +140,7 @@ async function run(site, layout) {
     expect(manifest.url.startsWith(site.base) && (manifest.errors || []).length === 0,
            `the manifest at ${manifest.url}: ${JSON.stringify(manifest.errors)}`);
     // Level 1's picture is kept from the first visit on, so that a new player can play on a train.
-    await page.waitForFunction(async () => (await (await caches.open('tessarine-pictures')).keys()).length > 0, null,
-                               { timeout: 20000 });
+    await until(page, async () => (await (await caches.open('tessarine-pictures')).keys()).length > 0, 'a kept picture');
     const kept = await keptPictures(page);
     expect(kept.some((p) => p === `${site.path}data/levels/level-001.jpg`), `pictures kept: ${kept}`);
   });
@@ -185,8 +184,7 @@ async function run(site, layout) {
     await page.goto(site.base);
     await toMenu(page);
     // The browser finds the new version in the background; it waits for the next start.
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
-                               { timeout: 30000 });
+    await until(page, async () => !!(await navigator.serviceWorker.getRegistration()).waiting, 'the new version', 30000);
     expect(!(await page.evaluate(() => fetch('page.js').then((r) => r.text()))).includes(marker),
            'the new version ran before the next start');
     // The next start: the game's page closed and opened again.

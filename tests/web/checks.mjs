@@ -45,3 +45,15 @@ export async function hideAndStore(page) {
   });
   await page.waitForFunction((n) => (Module.tessStored || 0) > n && !Module.tessStoring, before, { timeout: 5000 });
 }
+
+// Evaluates `test` in the page until it gives something truthy, which it returns. `test` may be async:
+// page.waitForFunction takes the promise an async test gives as an answer at once, whatever it holds.
+export async function until(page, test, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const found = await page.evaluate(test).catch(() => null);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}

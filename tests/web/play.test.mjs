@@ -1,9 +1,9 @@
 // The browser build played in headless Chromium with real touches (the DevTools protocol's touch
 // events, which the page receives like a phone's): in a portrait and a landscape phone page, through
-// the splash and the menu into level 1 by the level select, drag a piece home with one finger, keep the
-// half-done puzzle over a reload, win it, open the next level and find it open after a reload, then
-// turn a piece with two fingers and pinch the view in a puzzle with rotation. Screenshots go to the
-// output folder.
+// the splash the page shows while the game downloads and the menu into level 1 by the level select,
+// drag a piece home with one finger, keep the half-done puzzle over a reload, win it, open the next
+// level and find it open after a reload, then turn a piece with two fingers and pinch the view in a
+// puzzle with rotation. Screenshots go to the output folder.
 //   node play.test.mjs WEB_FOLDER OUTPUT_FOLDER
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -85,12 +85,18 @@ for (const layout of layouts) {
   let puzzleName = '';
   let placedFirst = -1;
 
-  const started = await check(`${L}: the splash leads to the menu, laid out in points`, async () => {
+  const started = await check(`${L}: the splash shows while the game downloads and leads to the menu, laid out in points`, async () => {
     await page.goto(base);
     await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun && Module.tessFrames > 2, null,
                                { timeout: 60000 });
-    await waitFor(page, (s) => s.scene === 'scenes/Splash', 'the splash', 5000);
-    await shot('splash');
+    // The page painted the game's splash picture while the game downloaded, so the game skipped its own.
+    const painted = await page.evaluate(() => new Promise((done) => {
+      new PerformanceObserver((list) => done(list.getEntries().map((e) => e.identifier)))
+        .observe({ type: 'element', buffered: true });
+      setTimeout(() => done([]), 2000);
+    }));
+    expect(painted.includes('splash'), `the page painted ${JSON.stringify(painted)}, not the splash picture`);
+    expect(await page.evaluate(() => Module.arguments.includes('--splash-shown')), 'the game was not told the splash was seen');
     const menu = await waitFor(page, (s) => s.scene === 'scenes/Menu' && s.buttons.length > 0 && s, 'the menu', 15000);
     expect(menu.uiScale === layout.deviceScaleFactor, `UI scale ${menu.uiScale}, device pixel ratio ${layout.deviceScaleFactor}`);
     expect(Math.abs(menu.width - layout.viewport.width) < 1 && Math.abs(menu.height - layout.viewport.height) < 1,

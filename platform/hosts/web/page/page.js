@@ -1,5 +1,5 @@
-// The page around the game: the canvas, the loading bar, the data folder on IndexedDB, the page's
-// hidden event, audio after the first touch, and the photo picker.
+// The page around the game: the canvas, the splash picture and the loading bar while the game downloads,
+// the data folder on IndexedDB, the page's hidden event, audio after the first touch, and the photo picker.
 'use strict';
 
 // The browser's SDL calls back into the game through the function table by this name, which this
@@ -22,6 +22,7 @@ var Module = (function () {
   var status = document.getElementById('status');
   var progress = document.getElementById('progress');
   var loading = document.getElementById('loading');
+  var splash = document.getElementById('splash');
   var photo = document.getElementById('photo');
   var photoRow = document.getElementById('photo-row');
   var photoThumb = document.getElementById('photo-thumb');
@@ -70,9 +71,23 @@ var Module = (function () {
         if (err) console.warn('The game data could not be read from the browser: ' + err);
         m.removeRunDependency('data-folder');
       });
+      // The splash picture the page shows is the game's own too: it goes into the game's data tree
+      // rather than into the first download a second time.
+      m.addRunDependency('splash-picture');
+      fetch('splash.jpg').then(function (r) { return r.ok ? r.arrayBuffer() : Promise.reject(r.status); }).then(function (buffer) {
+        FS.mkdirTree('/share/tessarine/pictures');
+        FS.writeFile('/share/tessarine/pictures/splash.jpg', new Uint8Array(buffer));
+      }).catch(function (e) { console.warn('The splash picture could not be read: ' + e); })
+        .then(function () { m.removeRunDependency('splash-picture'); });
     }],
+    // The player has looked at the splash while the game downloaded: the game starts at the menu.
+    onRuntimeInitialized: function () {
+      if (splash.complete && splash.naturalWidth > 0) args.push('--splash-shown');
+    },
     postRun: [function () {
       loading.style.display = 'none';
+      splash.classList.add('gone');
+      setTimeout(function () { splash.remove(); }, 400);
       tellConnection();
       noteUpdate();
     }],
