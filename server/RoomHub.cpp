@@ -5,6 +5,7 @@
 #include "server/Session.h"
 #include "together/Protocol.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tess::server {
@@ -172,6 +173,7 @@ void RoomHub::run(const std::string& code) {
   std::vector<std::string> texts;
   texts.reserve(out.events.size());
   for (const ServerMessage& e : out.events) texts.push_back(Protocol::encode(e));
+  slot.committing = changed.seq;
   auto shared = std::make_shared<std::pair<Room, Op>>(std::move(changed), std::move(op));
   store_.commit(shared->first, baseSeq, texts,
                 [this, code, shared, out = std::move(out), texts](CommitStatus status) mutable {
@@ -187,6 +189,7 @@ void RoomHub::run(const std::string& code) {
                       break;
                     case CommitStatus::Conflict:
                       s.stale = true;
+                      s.committing = 0;
                       s.queue.push_front(std::move(shared->second));
                       break;
                     case CommitStatus::Missing:
@@ -229,7 +232,7 @@ void RoomHub::onEvent(const std::string& code, std::int64_t seq, const std::stri
   if (it == rooms_.end()) return;
   Slot& slot = it->second;
   // An event this server did not make: the room changed elsewhere, load it before the next request.
-  if (seq > slot.room.seq) slot.stale = true;
+  if (seq > std::max(slot.room.seq, slot.committing)) slot.stale = true;
   const auto shared = std::make_shared<const std::string>(text);
   for (const auto& session : slot.sessions) session->deliver(seq, shared);
 }

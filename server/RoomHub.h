@@ -49,6 +49,7 @@ class RoomHub {
   struct Slot {
     Room room;
     bool loaded = false, stale = false, busy = false;
+    std::int64_t committing = 0;  ///< the last seq of the change on its way to the store
     std::deque<Op> queue;
     std::set<std::shared_ptr<Session>> sessions;
     std::chrono::steady_clock::time_point emptySince = std::chrono::steady_clock::now();
