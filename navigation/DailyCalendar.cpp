@@ -20,6 +20,8 @@ TESS_COMPONENT(DailyCalendar) {
   t.field("todayLabel", &DailyCalendar::todayLabel);
   t.field("playLabel", &DailyCalendar::playLabel);
   t.field("streakLabel", &DailyCalendar::streakLabel);
+  t.field("previousMonthButton", &DailyCalendar::previousMonthButton);
+  t.field("nextMonthButton", &DailyCalendar::nextMonthButton);
   t.field("dailyScene", &DailyCalendar::dailyScene);
   t.field("doneColour", &DailyCalendar::doneColour);
   t.field("startedColour", &DailyCalendar::startedColour);
@@ -29,6 +31,8 @@ TESS_COMPONENT(DailyCalendar) {
   t.field("futureColour", &DailyCalendar::futureColour);
   t.operation("PlayToday", &DailyCalendar::PlayToday);
   t.operation("PlayCell", &DailyCalendar::PlayCell);
+  t.operation("PreviousMonth", &DailyCalendar::PreviousMonth);
+  t.operation("NextMonth", &DailyCalendar::NextMonth);
 }
 
 namespace {
@@ -93,10 +97,31 @@ void DailyCalendar::onStart() {
 void DailyCalendar::PlayToday() { play(engine().clock().localDay()); }
 
 void DailyCalendar::PlayCell(std::int32_t _index) {
+  // Only the days of this month are played; an earlier month is there to be looked at.
   const std::int64_t today = engine().clock().localDay();
   const std::int64_t day = DayOfCell(today, _index);
-  if (day < 0 || day > today) return;
+  if (monthsBack != 0 || day < 0 || day > today) return;
   play(day);
+}
+
+std::int64_t DailyCalendar::FirstOfMonth(std::int64_t _day, std::int32_t _monthsBack) {
+  const CivilDate date = CivilDate::fromDays(_day);
+  const std::int64_t months = static_cast<std::int64_t>(date.year) * 12 + (date.month - 1) - _monthsBack;
+  const std::int64_t year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+  return CivilDate{static_cast<std::int32_t>(year), static_cast<std::int32_t>(months - year * 12 + 1), 1}.days();
+}
+
+void DailyCalendar::PreviousMonth() {
+  const std::int64_t first = DailyStreak::FirstSeen(engine().prefs());
+  if (first < 0 || first >= FirstOfMonth(engine().clock().localDay(), monthsBack)) return;
+  ++monthsBack;
+  show();
+}
+
+void DailyCalendar::NextMonth() {
+  if (monthsBack <= 0) return;
+  --monthsBack;
+  show();
 }
 
 void DailyCalendar::play(std::int64_t day) {
@@ -111,8 +136,15 @@ void DailyCalendar::show() {
   const PrefsStore& prefs = e.prefs();
   const std::int64_t today = e.clock().localDay();
   const CivilDate date = CivilDate::fromDays(today);
+  const std::int64_t shown = FirstOfMonth(today, monthsBack);
+  const CivilDate month = CivilDate::fromDays(shown);
 
-  if (monthLabel) monthLabel->text = std::string(MonthName(date.month)) + " " + std::to_string(date.year);
+  if (monthLabel) monthLabel->text = std::string(MonthName(month.month)) + " " + std::to_string(month.year);
+  if (nextMonthButton) nextMonthButton->interactable = monthsBack > 0;
+  if (previousMonthButton) {
+    const std::int64_t first = DailyStreak::FirstSeen(prefs);
+    previousMonthButton->interactable = first >= 0 && first < shown;
+  }
   if (todayLabel) {
     const DailyPuzzle puzzle = DailyPuzzle::Of(date, 1);
     todayLabel->text =
@@ -140,7 +172,7 @@ void DailyCalendar::show() {
   if (!grid) return;
   for (std::size_t i = 0; i < grid->childCount(); ++i) {
     SceneNode& cell = *grid->child(i);
-    const std::int64_t day = DayOfCell(today, static_cast<std::int32_t>(i));
+    const std::int64_t day = DayOfCell(shown, static_cast<std::int32_t>(i));
     cell.setActive(day >= 0);
     if (day < 0) continue;
     Rgba colour = futureColour;
@@ -164,7 +196,7 @@ void DailyCalendar::show() {
         break;
     }
     if (auto* image = cell.getComponent<UIImage>()) image->color = colour;
-    if (auto* button = cell.getComponent<UIButton>()) button->interactable = day <= today;
+    if (auto* button = cell.getComponent<UIButton>()) button->interactable = monthsBack == 0 && day <= today;
     const std::string number = std::to_string(CivilDate::fromDays(day).day);
     for (std::size_t c = 0; c < cell.childCount(); ++c)
       if (auto* label = cell.child(c)->getComponent<UIText>()) label->text = day == today ? "[" + number + "]" : number;

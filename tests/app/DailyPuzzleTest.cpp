@@ -113,6 +113,35 @@ TEST_F(DailyGame, AnEarlierDayOfTheMonthIsPlayedLateWithoutCountingForTheStreak)
   EXPECT_EQ(DailyCalendar::StateOf(engine().prefs(), day(1), day(6)), DailyCalendar::DayState::Done);
 }
 
+TEST_F(DailyGame, TheMonthsBeforeAreLookedAtBackToTheFirstOneTheGameShowed) {
+  ASSERT_TRUE(opened) << errors();
+  PrefsStore& prefs = engine().prefs();
+  DailyStreak::See(prefs, CivilDate{2026, 12, 20}.days());
+  prefs.setFloat("Daily_2027-01-20_bestTime", 300);
+  engine().clock().setLocalNoon({2027, 2, 3});
+  ASSERT_TRUE(engine().loadSceneNow("scenes/DailyCalendar"));
+  host.step();
+  auto pressable = [&](const std::string& name) { return scene().find(name)->getComponent<UIButton>()->interactable; };
+  EXPECT_EQ(textOf("Month Label"), "February 2027");
+  EXPECT_FALSE(pressable("Next Month Button")) << "no month to come";
+
+  tap("Previous Month Button");
+  EXPECT_EQ(textOf("Month Label"), "January 2027");
+  EXPECT_EQ(colourOf("Day 24"), calendar().doneColour) << "the 20th";
+  EXPECT_FALSE(pressable("Day 24")) << "an earlier month is looked at, not played";
+  tap("Previous Month Button");
+  EXPECT_EQ(textOf("Month Label"), "December 2026");
+  EXPECT_EQ(colourOf("Day 19"), calendar().earlierColour) << "the 18th, before the game first showed the calendar";
+  EXPECT_FALSE(pressable("Previous Month Button")) << "nothing before the first month the game showed";
+
+  tap("Next Month Button");
+  tap("Next Month Button");
+  EXPECT_EQ(textOf("Month Label"), "February 2027");
+  tap("Day 1");  // Monday the 1st
+  ASSERT_TRUE(puzzleInPlay()) << errors();
+  EXPECT_EQ(puzzle()->node().name(), "Daily_2027-02-01");
+}
+
 TEST_F(DailyGame, TheStatisticsPageShowsTheCountsAndTurnsThroughTheBestTimes) {
   ASSERT_TRUE(opened) << errors();
   PrefsStore& prefs = engine().prefs();

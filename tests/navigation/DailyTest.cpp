@@ -201,6 +201,11 @@ TEST(DailyCalendar, EachDayIsDoneStartedMissedTodayOrToComeAndTheCellsFollowTheM
   EXPECT_EQ(DailyCalendar::DayOfCell(today, 35), -1);
   EXPECT_EQ(DailyCalendar::DayOfCell(dayOf(2027, 2, 20), 0), dayOf(2027, 2, 1)) << "February 2027 begins on a Monday";
 
+  EXPECT_EQ(DailyCalendar::FirstOfMonth(today, 0), dayOf(2027, 1, 1));
+  EXPECT_EQ(DailyCalendar::FirstOfMonth(today, 1), dayOf(2026, 12, 1)) << "across the year";
+  EXPECT_EQ(DailyCalendar::FirstOfMonth(dayOf(2027, 3, 31), 1), dayOf(2027, 2, 1));
+  EXPECT_EQ(DailyCalendar::FirstOfMonth(today, 25), dayOf(2024, 12, 1));
+
   EXPECT_EQ(DailyCalendar::ChosenDay(prefs, today), today) << "nothing chosen: today";
   prefs.setInt(DailyCalendar::kChosenDayKey, static_cast<std::int32_t>(dayOf(2027, 1, 2)));
   EXPECT_EQ(DailyCalendar::ChosenDay(prefs, today), dayOf(2027, 1, 2));
