@@ -55,6 +55,7 @@ TESS_COMPONENT(GameController) {
   t.field("invertRules", &GameController::invertRules);
   t.field("fitToScreen", &GameController::fitToScreen);
   t.field("winTimeUI", &GameController::winTimeUI);
+  t.field("hudUI", &GameController::hudUI);
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
   t.field("deepestZoomPieces", &GameController::deepestZoomPieces);
@@ -216,7 +217,7 @@ void GameController::onFrame() {
   if (e.input().keyReleased(Key::Escape)) Pause();
 
   if (fitToScreen && puzzle && (e.screen().width != fittedWidth || e.screen().height != fittedHeight)) {
-    if (!gameFinished && fittedWidth > 0 && (e.screen().aspect() < 1) != fittedPortrait) followScreenShape();
+    if (!gameFinished && fittedWidth > 0 && e.screen().portrait() != fittedPortrait) followScreenShape();
     FitToScreen();
   }
 
@@ -421,7 +422,7 @@ void GameController::arrangeScatterAreas() {
     // wide as the frame and as deep as they were wide.
     const bool beside = p.decomposeToLeft || p.decomposeToRight;
     const bool aboveOrBelow = p.decomposeToTop || p.decomposeToBottom;
-    if (engine().screen().aspect() < 1 && beside && !aboveOrBelow) {
+    if (engine().screen().portrait() && beside && !aboveOrBelow) {
       p.decomposeToTop = p.decomposeToLeft;
       p.decomposeToBottom = p.decomposeToRight;
       p.decomposeToLeft = p.decomposeToRight = false;
@@ -521,14 +522,17 @@ void GameController::framePicture() {
   const Screen& s = e.screen();
   // The finished picture may reach between the buttons along the top on a short screen: most of them
   // have nothing left to do.
-  const float buttons = std::min(CameraController::TopBand(s), 0.2f * static_cast<float>(s.height));
-  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height) - buttons;
-  RectF room{0, 0, w, h};
+  const RectF free = playRoom(0.2f);
+  RectF room = free;
   if (winPanelBoxUI && winPanelBoxUI->node().activeInHierarchy()) {
     // Of the bands below, above, left and right of the panel, the one that shows the picture largest.
     const RectF box = winPanelBoxUI->screenRect();
     const float top = box.y + box.height, right = box.x + box.width;
-    const RectF bands[] = {{0, 0, w, box.y}, {0, top, w, h - top}, {0, 0, box.x, h}, {right, 0, w - right, h}};
+    const float x0 = free.x, y0 = free.y, x1 = free.x + free.width, y1 = free.y + free.height;
+    const RectF bands[] = {{x0, y0, x1 - x0, box.y - y0},
+                           {x0, top, x1 - x0, y1 - top},
+                           {x0, y0, box.x - x0, y1 - y0},
+                           {right, y0, x1 - right, y1 - y0}};
     const Vec3 size = puzzle->puzzleBounds.size();
     float best = -1;
     for (const RectF& band : bands) {
@@ -570,9 +574,9 @@ void GameController::fitView(bool atGlideTargets) {
   // Pieces lie in an area by their pivot and may be turned: leave room for their reach.
   const float reach = std::max(p.maxPieceSize.x, p.maxPieceSize.y);
   view.extents = view.extents + Vec3{reach, reach, 0};
-  CameraController::FitCamera(*camera, view, e.screen());
+  CameraController::FitCameraInto(*camera, view, e.screen(), playRoom(0.4f));
   table = view;
-  fittedPortrait = e.screen().aspect() < 1;
+  fittedPortrait = e.screen().portrait();
   if (cameraScript) {
     cameraScript->TakeStartPlacement();
     const float fitted = camera->orthographicSize;
@@ -591,6 +595,39 @@ void GameController::fitView(bool atGlideTargets) {
     if (deepestZoomPieces > 0) deepest = std::min(deepest, deepestZoomPieces * piece * h / (2 * shortSide));
     cameraScript->SetPuzzleRange(deepest, 1.25f * fitted, view);
   }
+}
+
+RectF GameController::playRoom(float share) const {
+  const Screen& s = engine().screen();
+  const float w = static_cast<float>(std::max(1, s.width)), h = static_cast<float>(std::max(1, s.height));
+  if (!hudUI) return {0, 0, w, h - std::min(CameraController::TopBand(s), share * h)};
+  // The children the HUD shows when it shows (it may be hidden while a chooser is up), in the band of
+  // the edge they hang from.
+  float top = 0, bottom = 0, left = 0, right = 0;
+  const SceneNode& hud = hudUI->node();
+  for (std::size_t i = 0; i < hud.childCount(); ++i) {
+    const SceneNode& child = *hud.child(i);
+    const UIRect* rect = child.getComponent<UIRect>();
+    if (!child.activeSelf() || !rect || !rect->enabled()) continue;
+    const UIRect::Placement at = rect->placement();
+    const RectF r = rect->screenRect();
+    if (at.anchorMin.y >= 1)
+      top = std::max(top, h - r.y);
+    else if (at.anchorMax.y <= 0)
+      bottom = std::max(bottom, r.y + r.height);
+    else if (at.anchorMax.x <= 0)
+      left = std::max(left, r.x + r.width);
+    else if (at.anchorMin.x >= 1)
+      right = std::max(right, w - r.x);
+  }
+  // A row's gap beyond the last of them, as between the rows, so that a piece does not touch a button.
+  const float gap = kHudGap * std::max(0.1f, s.uiScale);
+  auto band = [&](float reach, float across) { return reach > 0 ? std::min(reach + gap, share * across) : 0.0f; };
+  top = band(top, h);
+  bottom = band(bottom, h);
+  left = band(left, w);
+  right = band(right, w);
+  return {left, bottom, std::max(1.0f, w - left - right), std::max(1.0f, h - top - bottom)};
 }
 
 void GameController::keepOnTable(PuzzlePiece& dropped) {

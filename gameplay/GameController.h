@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Box3.h"
+#include "core/RectF.h"
 #include "core/Rgba.h"
 #include "core/Vec3.h"
 #include "platform/AudioClip.h"
@@ -59,6 +60,10 @@ class GameController : public Component {
   /// (on a portrait screen the pieces are scattered above and below the frame instead of beside it).
   bool fitToScreen = true;
   Ref<UIText> winTimeUI;  ///< the play time and the best time, shown on the win panel
+  /// The buttons and counters over the table: the view keeps pieces out of the bands along the screen's
+  /// edges that its shown children take (each in the band of the edge it hangs from), in whichever
+  /// arrangement the screen's shape gives them. Unset: a band of 128 points along the top.
+  Ref<UIRect> hudUI;
   /// The part of the win panel that covers the table: at the win the camera frames the finished picture
   /// in the room beside it, so that the whole picture shows. Unset: the picture is framed on the screen.
   Ref<UIRect> winPanelBoxUI;
@@ -176,6 +181,9 @@ class GameController : public Component {
   void fitView(bool atGlideTargets);
   /// Frames the finished picture beside the win panel.
   void framePicture();
+  /// The part of the screen, in pixels, clear of the bands the HUD's shown children take; each band at
+  /// most `share` of the screen across it.
+  RectF playRoom(float share) const;
   /// Brings a piece dropped off the table (or the group it belongs to) back inside, so that it shows
   /// when the view is fitted.
   void keepOnTable(PuzzlePiece& dropped);
@@ -189,9 +197,9 @@ class GameController : public Component {
   std::int32_t remainingHints = 0;
   float playTime = 0;
   static constexpr float kSaveAfterSeconds = 2;
-  float unsavedSince_ = -1;
-  float uncountedPlay_ = 0;  ///< seconds played not yet added to the statistics               ///< real time of the
-                             ///< first change not yet saved; -1: all saved
+  static constexpr float kHudGap = 6;     ///< points between the HUD's last row and the pieces
+  float unsavedSince_ = -1;               ///< real time of the first change not yet saved; -1: all saved
+  float uncountedPlay_ = 0;               ///< seconds played not yet added to the statistics
   int fittedWidth = 0, fittedHeight = 0;  ///< the screen size the view was last fitted to
   Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
   bool sceneTableTaken = false;

@@ -6,6 +6,7 @@
 #include "platform/UIAnimation.h"
 #include "platform/UIButton.h"
 #include "platform/UIImage.h"
+#include "platform/UILandscape.h"
 #include "platform/UIRect.h"
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
@@ -43,6 +44,13 @@ TESS_COMPONENT(UIRect) {
   t.field("anchorMax", &UIRect::anchorMax);
   t.field("offsetMin", &UIRect::offsetMin);
   t.field("offsetMax", &UIRect::offsetMax);
+}
+
+TESS_COMPONENT(UILandscape) {
+  t.field("anchorMin", &UILandscape::anchorMin);
+  t.field("anchorMax", &UILandscape::anchorMax);
+  t.field("offsetMin", &UILandscape::offsetMin);
+  t.field("offsetMax", &UILandscape::offsetMax);
 }
 
 TESS_COMPONENT(UIImage) {

@@ -11,6 +11,8 @@ struct Screen {
   /// the device's pixel ratio, so that buttons keep their size on a dense phone screen.
   float uiScale = 1;
   float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
+  /// Taller than wide; a square screen counts as landscape.
+  bool portrait() const { return aspect() < 1; }
 };
 
 }  // namespace tess

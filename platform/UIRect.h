@@ -8,7 +8,7 @@ namespace tess {
 
 /// Places a UI node on the screen: anchors are fractions of the parent's rectangle (or of the screen),
 /// offsets are points from the anchored corners (one point is the screen's `uiScale` pixels). Screen pixels have
-/// their origin at the bottom-left.
+/// their origin at the bottom-left. A `UILandscape` on the same node places it instead on a landscape screen.
 class UIRect : public Component {
  public:
   UIRect() { placesUI_ = true; }
@@ -19,6 +19,12 @@ class UIRect : public Component {
   Vec2 offsetMin{0, 0};
   Vec2 offsetMax{0, 0};
 
+  struct Placement {
+    Vec2 anchorMin, anchorMax, offsetMin, offsetMax;
+  };
+  /// The anchors and offsets that hold on the screen now: the node's `UILandscape` ones on a landscape
+  /// screen, these fields otherwise.
+  Placement placement() const;
   /// The rectangle on the screen, in pixels.
   RectF screenRect() const;
   /// Convenience: a fixed-size box centred on an anchor point.

@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/SceneNode.h"
 #include "platform/UIEvent.h"
+#include "platform/UILandscape.h"
 #include "platform/UIRect.h"
 #include "platform/UISlider.h"
 #include "platform/UIToggle.h"
@@ -23,6 +24,13 @@ void UIEvent::invoke(const Argument& widgetValue) const {
   for (const auto& l : listenersNow) l(widgetValue);
 }
 
+UIRect::Placement UIRect::placement() const {
+  if (attached() && !engine().screen().portrait())
+    if (const auto* l = node().getComponent<UILandscape>(); l && l->enabled())
+      return {l->anchorMin, l->anchorMax, l->offsetMin, l->offsetMax};
+  return {anchorMin, anchorMax, offsetMin, offsetMax};
+}
+
 RectF UIRect::screenRect() const {
   RectF parentRect;
   const UIRect* parentUI = nullptr;
@@ -34,10 +42,11 @@ RectF UIRect::screenRect() const {
     parentRect = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
   }
   const float k = attached() ? engine().screen().uiScale : 1.0f;  // offsets are points
-  const float x0 = parentRect.x + parentRect.width * anchorMin.x + offsetMin.x * k;
-  const float y0 = parentRect.y + parentRect.height * anchorMin.y + offsetMin.y * k;
-  const float x1 = parentRect.x + parentRect.width * anchorMax.x + offsetMax.x * k;
-  const float y1 = parentRect.y + parentRect.height * anchorMax.y + offsetMax.y * k;
+  const Placement p = placement();
+  const float x0 = parentRect.x + parentRect.width * p.anchorMin.x + p.offsetMin.x * k;
+  const float y0 = parentRect.y + parentRect.height * p.anchorMin.y + p.offsetMin.y * k;
+  const float x1 = parentRect.x + parentRect.width * p.anchorMax.x + p.offsetMax.x * k;
+  const float y1 = parentRect.y + parentRect.height * p.anchorMax.y + p.offsetMax.y * k;
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -47,10 +47,11 @@ class GameProcess : public ::testing::Test {
     const fs::path script = dir_ / (name + ".script");
     std::ofstream out(script);
     out << "0 wait puzzle\n0 wait still\n";
-    // The hint button: 12 to 92 points from the left, 54 to 90 from the top of the 640 x 480 window.
+    // The hint button of the landscape row: 12 to 84 points from the left, 8 to 44 from the top of the
+    // 640 x 480 window.
     for (int k = 1; k <= hints; ++k) {
       const int at = 20 * k;
-      out << at << " down 0 52 408\n" << at + 1 << " up 0\n";
+      out << at << " down 0 48 454\n" << at + 1 << " up 0\n";
       out << at + 3 << " screenshot " << (shots / ("hint" + std::to_string(k) + ".png")).string() << "\n";
     }
     out << 20 * hints + 30 << " end\n";

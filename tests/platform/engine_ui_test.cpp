@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/UIButton.h"
 #include "platform/UIImage.h"
+#include "platform/UILandscape.h"
 #include "platform/UIRect.h"
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
@@ -98,6 +99,46 @@ TEST_F(UiTest, OffsetsArePointsThatTheScreensUIScaleTurnsIntoPixels) {
   host.mouseMove({230, 230});
   host.step();
   EXPECT_TRUE(overUI());
+}
+
+// A landscape placement holds while the screen is as wide as tall or wider, for drawing and for taps, from
+// the frame the screen turns; upright the rectangle's own placement holds. A child follows its parent's.
+TEST_F(UiTest, ANodeTakesItsLandscapePlacementWhileTheScreenIsWide) {
+  SceneNode& bar = scene().createNode("bar");
+  auto& rect = bar.addComponent<UIRect>();
+  rect.placeCentered({0.5f, 1}, {200, 100}, {0, -60});  // upright: a box under the top edge
+  auto& wide = bar.addComponent<UILandscape>();
+  wide.anchorMin = {0, 1};
+  wide.anchorMax = {1, 1};
+  wide.offsetMin = {10, -40};  // wide: a thin row along the top
+  wide.offsetMax = {-10, -4};
+  bar.addComponent<UIImage>();
+  bar.addComponent<UIButton>().onClick.bind(*target, "Ping");
+  SceneNode& label = scene().createNode("label", &bar);
+  label.addComponent<UIRect>();
+
+  struct Case {
+    int width, height;
+    RectF expected;
+  };
+  for (const Case& c :
+       {Case{600, 800, {200, 690, 200, 100}}, Case{800, 600, {10, 560, 780, 36}}, Case{700, 700, {10, 660, 680, 36}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    host.setScreenSize(c.width, c.height);
+    EXPECT_EQ(rect.screenRect(), c.expected);
+    EXPECT_EQ(label.getComponent<UIRect>()->screenRect(), c.expected);
+    const int before = target->pings;
+    click({c.expected.x + 5, c.expected.y + 5});
+    EXPECT_EQ(target->pings, before + 1) << "a tap at the placement shown presses the button";
+  }
+  // Upright, the row along the top is not where the button is.
+  host.setScreenSize(600, 800);
+  click({20, 780});
+  EXPECT_EQ(target->pings, 3);
+  // A switched-off landscape placement leaves the rectangle's own in every shape.
+  wide.setEnabled(false);
+  host.setScreenSize(800, 600);
+  EXPECT_EQ(rect.screenRect(), (RectF{300, 490, 200, 100}));
 }
 
 TEST_F(UiTest, PointerOverUIComesFromLiveElementsThatTakeInput) {

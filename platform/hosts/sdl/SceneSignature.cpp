@@ -7,6 +7,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/UIButton.h"
 #include "platform/UIImage.h"
+#include "platform/UILandscape.h"
 #include "platform/UIRect.h"
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
@@ -100,6 +101,11 @@ void visit(const SceneNode& node, Hash& h) {
       h.add(rect->anchorMax);
       h.add(rect->offsetMin);
       h.add(rect->offsetMax);
+    } else if (auto* landscape = dynamic_cast<const UILandscape*>(component)) {
+      h.add(landscape->anchorMin);
+      h.add(landscape->anchorMax);
+      h.add(landscape->offsetMin);
+      h.add(landscape->offsetMax);
     } else if (auto* image = dynamic_cast<const UIImage*>(component)) {
       h.add(image->color);
       h.add(image->sprite);
