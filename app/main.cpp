@@ -36,6 +36,7 @@ void usage() {
                "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
                "                 [--style classic|varied|squares]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
+               "                 [--server ws://HOST:PORT/together]\n"
                "                 [--assets FOLDER] [--splash-shown]\n");
 }
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
       host.dataRoot = argv[++i];
     } else if (a == "--splash-shown") {
       splashShown = true;
+    } else if (a == "--server" && hasValue) {
+      host.server = argv[++i];
     } else {
       usage();
       return 2;

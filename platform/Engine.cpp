@@ -57,12 +57,20 @@ class NoDataFolder : public DataFolder {
   std::filesystem::path root_;
 };
 
+class NoSockets : public SocketService {
+ public:
+  std::unique_ptr<SocketConnection> connect(const std::string&) override {
+    return closedSocket("No network connection is available");
+  }
+};
+
 }  // namespace
 
 Engine::Engine()
     : prefs_(std::make_unique<PrefsStore>()),
       requests_(std::make_unique<NoRequests>()),
       audio_(std::make_unique<RecordingAudioOutput>()),
+      sockets_(std::make_unique<NoSockets>()),
       dataFolder_(std::make_unique<NoDataFolder>()),
       scene_(std::make_unique<Scene>(*this, "", -1)) {
   gCurrent = this;
@@ -81,11 +89,20 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return gCurrent; }
 
+void Engine::makeCurrent() {
+  gCurrent = this;
+  Log::setCurrent(&log_);
+}
+
 void Engine::setPrefs(std::unique_ptr<PrefsStore> prefs) {
   prefs_ = prefs ? std::move(prefs) : std::make_unique<PrefsStore>();
 }
 
 RequestService& Engine::requests() { return *requests_; }
+
+void Engine::setSockets(std::unique_ptr<SocketService> sockets) {
+  sockets_ = sockets ? std::move(sockets) : std::make_unique<NoSockets>();
+}
 
 // ---- Scenes ----------------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "platform/RequestService.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/SocketService.h"
 #include "platform/Time.h"
 
 #include <functional>
@@ -48,6 +49,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine* current();
+  /// Makes this engine (and its log) the current one: for several engines in one process, such as test
+  /// players of one shared table, each stepped in turn.
+  void makeCurrent();
 
   Log& log() { return log_; }
   Time& time() { return time_; }
@@ -66,6 +70,10 @@ class Engine {
   void setAudio(std::unique_ptr<AudioOutput> audio) { audio_ = std::move(audio); }
   AdSdk* ads() { return ads_.get(); }
   void setAds(std::unique_ptr<AdSdk> ads) { ads_ = std::move(ads); }
+  /// Connections to a play-together server; an engine no host gave one answers every address with a
+  /// closed connection.
+  SocketService& sockets() { return *sockets_; }
+  void setSockets(std::unique_ptr<SocketService> sockets);
   const DataFolder& dataFolder() const { return *dataFolder_; }
   void setDataFolder(std::unique_ptr<DataFolder> folder) { dataFolder_ = std::move(folder); }
 
@@ -151,6 +159,7 @@ class Engine {
   std::unique_ptr<RequestService> requests_;
   std::unique_ptr<AudioOutput> audio_;
   std::unique_ptr<AdSdk> ads_;
+  std::unique_ptr<SocketService> sockets_;
   std::unique_ptr<DataFolder> dataFolder_;
 
   std::unique_ptr<Scene> scene_;

@@ -2,6 +2,7 @@
 
 #include "platform/services/DiskDataFolder.h"
 #include "platform/services/NetRequestService.h"
+#include "platform/services/NetSocketService.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
 
@@ -35,6 +36,7 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   engine_.clock().setLocalNoon({2027, 1, 4});
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
   engine_.setRequests(std::make_unique<NetRequestService>());
+  engine_.setSockets(makeNetSocketService());
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -117,6 +119,7 @@ void HeadlessHost::buildInput() {
 }
 
 void HeadlessHost::step(int count) {
+  engine_.makeCurrent();
   for (int i = 0; i < count; ++i) {
     buildInput();
     engine_.frame(frameDuration_);

@@ -5,6 +5,7 @@
 #include "platform/hosts/sdl/SdlAudio.h"
 #include "platform/hosts/sdl/SdlRenderer.h"
 #include "platform/services/DiskDataFolder.h"
+#include "platform/services/NetSocketService.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/SimulatedAdSdk.h"
 
@@ -111,6 +112,7 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   net_ = net.get();
   engine_.setRequests(std::move(net));
 #endif
+  engine_.setSockets(makeNetSocketService(5, options_.server));
   // No advertising network is reachable: advertisements are simulated, shown as a panel of the game's UI.
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
 

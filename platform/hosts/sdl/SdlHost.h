@@ -39,6 +39,9 @@ struct SdlHostOptions {
   /// The window opens at the size it had when the game last ended (kept in the prefs store), instead of
   /// `width` × `height`.
   bool rememberWindowSize = false;
+  /// The play-together server (ws://HOST:PORT/together); empty: the one on this machine, or in the
+  /// browser the page's own origin.
+  std::string server;
 };
 
 /// The device host on SDL2: a resizable, high-DPI window with vsync (or an offscreen surface), the
