@@ -138,8 +138,10 @@ void GameController::onLive() {
     PrepareBackground(background.get());
   }
 
-  const bool hadSave = puzzle && engine().prefs().hasKey(saveKey());
-  if (hadSave && savedAsFinished()) {
+  const bool hadSave = puzzle && !sharedTable && engine().prefs().hasKey(saveKey());
+  if (sharedTable) {
+    remainingHints = hintLimit;
+  } else if (hadSave && savedAsFinished()) {
     // Not loaded first: restoring a finished puzzle would join neighbours that set off together again.
     startAfresh();
   } else {
@@ -187,7 +189,8 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
     sceneScatter = {puzzle->decomposeToLeft, puzzle->decomposeToTop, puzzle->decomposeToRight,
                     puzzle->decomposeToBottom, puzzle->decomposeDistance};
   }
-  const bool restoresPositions = engine().prefs().hasKey(saveKey() + "_Positions") && puzzle->enablePositionSaving;
+  const bool restoresPositions =
+      !sharedTable && engine().prefs().hasKey(saveKey() + "_Positions") && puzzle->enablePositionSaving;
   if (!restoresPositions) {
     if (invertRules)
       puzzle->NonrandomPuzzle();
@@ -371,6 +374,8 @@ void GameController::UseHint() {
   const std::int32_t id =
       loose[static_cast<std::size_t>(engine().random().range(0, static_cast<std::int32_t>(loose.size())))];
   puzzle->ReturnPiece(id, -1);
+  ++hintsUsed;
+  lastHintPiece = id;
   --remainingHints;
   PlayStatistics::AddHintUsed(engine().prefs());
   engine().prefs().setInt(saveKey() + "_hints", remainingHints);
@@ -757,7 +762,7 @@ void GameController::onQuit() {
 
 void GameController::keepProgress() {
   unsavedSince_ = -1;
-  if (leaving_.restarting || leaving_.quitDone) return;
+  if (leaving_.restarting || leaving_.quitDone || sharedTable) return;
   // Only a puzzle this controller has started holds a layout worth saving: an unprepared one would
   // overwrite its saved progress with nothing.
   if (!puzzle || leaving_.startedPuzzle != puzzle.get()) return;
@@ -792,7 +797,7 @@ void GameController::Load() {
 }
 
 void GameController::Save() {
-  if (!puzzle) return;
+  if (!puzzle || sharedTable) return;
   Engine& e = engine();
   const std::string key = saveKey();
   puzzle->SaveProgress(key);

@@ -82,6 +82,9 @@ class GameController : public Component {
   std::string statisticsKind;
   /// The level's number, for its best time among the statistics; 0 outside the levels.
   std::int32_t statisticsLevel = 0;
+  /// The table is shared with other players in a room, which keeps it: while this is set the puzzle's
+  /// saved progress is neither restored nor written, so the player's own game of it stays as it was.
+  bool sharedTable = false;
 
   GameController() = default;
   GameController(const GameController&) = default;
@@ -131,6 +134,9 @@ class GameController : public Component {
   bool IsGameFinished() const { return gameFinished; }
   std::int32_t GetRemainingHints() const { return remainingHints; }
   float GetTimerTime() const { return timerTime; }
+  /// Hints spent since the controller was made, and the piece the last one sent home (−1: none yet).
+  std::int32_t GetHintsUsed() const { return hintsUsed; }
+  std::int32_t GetLastHintPiece() const { return lastHintPiece; }
   /// Seconds played on the active puzzle (paused time and time after the win do not count).
   float GetPlayTime() const { return playTime; }
   /// The shortest finish of the active puzzle, seconds; 0 before the first.
@@ -195,6 +201,8 @@ class GameController : public Component {
   float timerTime = 20;  ///< seconds; nothing counts it down yet
   bool gameFinished = false;
   std::int32_t remainingHints = 0;
+  std::int32_t hintsUsed = 0;
+  std::int32_t lastHintPiece = -1;
   float playTime = 0;
   static constexpr float kSaveAfterSeconds = 2;
   static constexpr float kHudGap = 6;     ///< points between the HUD's last row and the pieces

@@ -133,6 +133,29 @@ class PuzzleController : public Component {
   /// True when prepared and no piece is away from home.
   bool IsAssembled() const;
 
+  // A table shared with other players: their holds and drops arrive from outside and are played here.
+  /// Where a piece lies: its object's position in the puzzle root's space (x, y), its turn about the
+  /// view axis against the root (degrees, 0 to below 360), and whether it is home.
+  struct SharedPlace {
+    std::int32_t piece = 0;
+    float x = 0, y = 0, turn = 0;
+    bool home = false;
+  };
+  SharedPlace GetSharedPlace(std::int32_t _id) const;
+  /// The pieces that move with `_id`: its group's members in joining order, or `_id` alone.
+  std::vector<std::int32_t> GetGroupMembers(std::int32_t _id) const;
+  /// Another player holds (or let go of) the group of `_id`: while held it is lifted, the pointer passes
+  /// it by and a drop joins nothing of it.
+  void SetHeldElsewhere(std::int32_t _id, bool _held);
+  bool IsHeldElsewhere(std::int32_t _id) const;
+  /// Moves the piece's object (its group) at once, so that the piece lies at `x`, `y` and `turn`.
+  void MoveShared(std::int32_t _id, float _x, float _y, float _turn);
+  /// Plays another player's drop: every listed piece laid where it says, the loose ones joined into one
+  /// group, those marked home sent home.
+  void PlaceShared(const std::vector<SharedPlace>& _places);
+  /// The held piece goes back where it was picked up, without a drop (another player took it first).
+  void CancelHold();
+
   // Groups.
   void UpdateUngroupedPiecesList();
   void CreateUngroupedPiecesList();
@@ -211,6 +234,7 @@ class PuzzleController : public Component {
   // A piece picked up and let go without being dragged or turned (a tap) is laid back where it lay:
   // the raise above the finger is for dragging only.
   Vec3 pickUpPlace;    ///< the held object's world position before the pick-up
+  Quat pickUpTurn;     ///< and its rotation
   Vec2 pickUpPointer;  ///< where the pointer picked it up
   bool draggedSincePickUp = false;
   Vec2 oldPointerPosition;
@@ -227,6 +251,7 @@ class PuzzleController : public Component {
   /// return of every piece ask it once for each piece); outside one, the list is searched.
   std::vector<char> movedIndex;
   bool movedIndexed = false;
+  std::vector<char> heldElsewhere;  ///< per piece, once a shared table marked one
   /// Pieces drawn as one picture: those at rest at home, and the members of each group.
   struct Mosaics {
     Mosaics() = default;

@@ -70,6 +70,10 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
 void PuzzleController::pickUp(Vec3 _pointerPosition) {
   currentPiece = GetPointedPieceId(_pointerPosition, true);
   if (currentPiece < 0) return;
+  if (IsHeldElsewhere(currentPiece)) {
+    currentPiece = -1;
+    return;
+  }
   PuzzlePiece& grabbed = pieces[currentPiece];
   SceneNode* obj = grabbed.transform.get();
   if (enablePiecesGroups) {
@@ -79,6 +83,7 @@ void PuzzleController::pickUp(Vec3 _pointerPosition) {
   // Measured to the held object's origin: a group's lies amid its members, not at the grabbed piece.
   pieceCenterOffset = grabbedCentreOffset(*obj, grabbed);
   pickUpPlace = obj->position();
+  pickUpTurn = obj->localRotation();
   pickUpPointer = {_pointerPosition.x, _pointerPosition.y};
   draggedSincePickUp = false;
   heldAtGrabPoint = keepGrabPoint;
@@ -162,6 +167,7 @@ std::optional<detail::PileScan> PuzzleController::joinOnDrop(PuzzlePiece& grabbe
     if (pile) pile->add(r, *otherNode);
     if (r == currentPiece) continue;
     if (groupNode && otherNode->parent() == groupNode) continue;
+    if (IsHeldElsewhere(r)) continue;               // in another player's hand
     if (!otherNode->activeInHierarchy()) continue;  // hidden (the edge filter): not on the table
     const Box3 ob = other.worldBounds();
     for (const Box3& mb : memberBoxes)
