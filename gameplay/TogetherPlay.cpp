@@ -545,13 +545,14 @@ void TogetherPlay::drawMarkers() {
         dot.color = Colour(pl.colour);
         SceneNode& label = scene().createNode("Marker Name", &m);
         UIRect& r = label.addComponent<UIRect>();
-        r.anchorMin = {0, 1};
-        r.anchorMax = {0, 1};
-        r.offsetMin = {-40, 2};
-        r.offsetMax = {120, 26};
+        // The name just above the dot, centred on it.
+        r.anchorMin = {0.5f, 1};
+        r.anchorMax = {0.5f, 1};
+        r.offsetMin = {-80, 2};
+        r.offsetMax = {80, 24};
         UIText& t = label.addComponent<UIText>();
         t.fontSize = 16;
-        t.alignment = TextAlignment::Left;
+        t.alignment = TextAlignment::Center;
         t.color = Colour(pl.colour);
         marker = &m;
       }

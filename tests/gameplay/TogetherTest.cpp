@@ -2,6 +2,7 @@
 // from the test, each game is a headless host of its own, and they are stepped in turn.
 
 #include "LevelFixture.h"
+#include "common/RoomServer.h"
 #include "gameplay/TogetherPlay.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +20,6 @@
 
 namespace tess::test {
 namespace {
-
-/// The room server, in a process of its own on a free port; ended with the test.
-class RoomServer {
- public:
-  RoomServer() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      // Holds of a player who dropped out are released after half a second, so the test need not wait.
-      execl(TESSARINE_SERVER_BIN, TESSARINE_SERVER_BIN, "--port", "0", "--release-ms", "500", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[256] = {};
-    unsigned port = 0;
-    if (f && std::fgets(line, sizeof line, f) && std::sscanf(line, "Listening on 127.0.0.1:%u", &port) == 1)
-      address_ = "ws://127.0.0.1:" + std::to_string(port) + "/together";
-    if (f) std::fclose(f);
-  }
-  ~RoomServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
 
 /// One player's game: a level of 3 × 2 pieces, played through the table shared with the others.
 struct Player {
@@ -105,7 +70,7 @@ struct Player {
 
 class TogetherTest : public testing::Test {
  protected:
-  RoomServer server;
+  RoomServer server{TESSARINE_SERVER_BIN};
   std::vector<Player*> players;
 
   void SetUp() override { ASSERT_FALSE(server.address().empty()) << "the room server did not start"; }
