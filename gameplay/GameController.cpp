@@ -447,8 +447,30 @@ void GameController::arrangeScatterAreas() {
       Vec3& d = p.decomposeDistance;
       if (besideNow) {
         d.y = std::max(d.y, frame.y);
-        const float across = std::ceil(perArea / static_cast<float>(cellsAlong(d.y, cell.y)));
-        d.x = std::clamp(across * cell.x, d.x, std::max(d.x, 2 * frame.x));
+        const float least = d.x;
+        auto wideFor = [&](float deep) {
+          const float across = std::ceil(perArea / static_cast<float>(cellsAlong(deep, cell.y)));
+          return std::clamp(across * cell.x, least, std::max(least, 2 * frame.x));
+        };
+        d.x = wideFor(d.y);
+        // A wide screen whose room is taller than such a table shows the pieces larger with more rows in
+        // each area and fewer across: as many rows as make the table, fitted into the room, largest.
+        const RectF room = playRoom(0.4f);
+        const float reach = 2 * std::max(p.maxPieceSize.x, p.maxPieceSize.y);
+        const float sidesAcross = static_cast<float>(p.decomposeToLeft) + static_cast<float>(p.decomposeToRight);
+        auto shown = [&](float deep, float wide) {
+          const float tableW = frame.x + sidesAcross * (p.decomposeOffset.x + wide) + reach;
+          const float tableH = std::max(frame.y, deep) + reach;
+          return std::min(room.width / tableW, room.height / tableH);
+        };
+        float best = shown(d.y, d.x);
+        for (int rows = cellsAlong(d.y, cell.y) + 1; static_cast<float>(rows) <= perArea; ++rows) {
+          const float deep = static_cast<float>(rows) * cell.y, wide = wideFor(deep);
+          if (const float scale = shown(deep, wide); scale > best * 1.01f) {
+            best = scale;
+            d = {wide, deep, d.z};
+          }
+        }
       } else {
         d.x = std::max(d.x, frame.x);
         const float across = std::ceil(perArea / static_cast<float>(cellsAlong(d.x, cell.x)));

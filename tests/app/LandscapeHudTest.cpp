@@ -115,6 +115,21 @@ TEST_P(LandscapeHud, ThePreviewAndThePausePanelLeaveTheButtonsInView) {
 
 // Upright, the buttons keep the arrangement they had before there was a landscape one, and the view
 // keeps the band of 128 points along the top that it kept for them.
+// On a wide screen the room below the row of buttons is taller than a table with one row of pieces in
+// each scatter area: the areas take more rows and fewer pieces across, so that the pieces show larger.
+TEST_P(LandscapeHud, AWideScreenShowsThePiecesLargerWithMoreRowsBesideTheFrame) {
+  if (std::string(GetParam().scene) != "scenes/levels/Level001") GTEST_SKIP() << "shown on level 1";
+  ASSERT_TRUE(open()) << errors();
+  const PuzzleController& p = *puzzle();
+  float top = -1e9f, bottom = 1e9f;
+  for (const std::int32_t id : p.movedPieces) {
+    const RectF r = onScreen(p.pieces[static_cast<std::size_t>(id)].worldBounds());
+    top = std::max(top, r.y + r.height);
+    bottom = std::min(bottom, r.y);
+  }
+  EXPECT_GT(top - bottom, 0.35f * static_cast<float>(GetParam().size.height)) << "the scatter is one thin row";
+}
+
 class LandscapeHudUpright : public GameKit {};
 
 TEST_F(LandscapeHudUpright, ThePortraitArrangementAndItsBandStayAsTheyWere) {
