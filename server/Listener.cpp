@@ -6,6 +6,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <boost/asio/post.hpp>
+
 #include <memory>
 
 namespace tess::server {
@@ -52,8 +54,9 @@ struct Upgrade : std::enable_shared_from_this<Upgrade> {
 
 }  // namespace
 
-Listener::Listener(boost::asio::io_context& io, RoomHub& hub, const boost::asio::ip::tcp::endpoint& at)
-    : io_(io), hub_(hub), acceptor_(io) {
+Listener::Listener(boost::asio::io_context& io, std::vector<boost::asio::io_context*> connections, RoomHub& hub,
+                   const boost::asio::ip::tcp::endpoint& at)
+    : io_(io), connections_(std::move(connections)), hub_(hub), acceptor_(io) {
   acceptor_.open(at.protocol());
   acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
   acceptor_.bind(at);
@@ -62,11 +65,14 @@ Listener::Listener(boost::asio::io_context& io, RoomHub& hub, const boost::asio:
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(io_, [this](beast::error_code ec, boost::asio::ip::tcp::socket socket) {
+  boost::asio::io_context& to = *connections_[turn_++ % connections_.size()];
+  acceptor_.async_accept(to, [this](beast::error_code ec, boost::asio::ip::tcp::socket socket) {
     if (!ec) {
       boost::asio::ip::tcp::no_delay noDelay(true);
       socket.set_option(noDelay, ec);
-      std::make_shared<Upgrade>(std::move(socket), hub_)->start();
+      // The upgrade and the session run on the socket's own thread.
+      boost::asio::post(socket.get_executor(),
+                        [upgrade = std::make_shared<Upgrade>(std::move(socket), hub_)] { upgrade->start(); });
     }
     accept();
   });

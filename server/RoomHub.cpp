@@ -61,7 +61,7 @@ void RoomHub::enter(const std::shared_ptr<Session>& session, const std::string& 
   slot.sessions.insert(session);
   session->room = code;
   session->player = out.player;
-  session->entering = false;
+  session->entered();
   session->send(Welcome{out.player, room.players.at(out.player).colour, code});
   session->send(room.table());
   session->lastSeq = room.seq;

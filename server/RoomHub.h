@@ -37,6 +37,8 @@ class RoomHub {
   /// The store is reachable again: every room is loaded afresh.
   void storeBack();
   std::size_t roomCount() const { return rooms_.size(); }
+  /// The hub's thread: every call of the hub is made there.
+  boost::asio::io_context::executor_type executor() { return io_.get_executor(); }
 
  private:
   using Change = std::function<RoomOutcome(Room&)>;

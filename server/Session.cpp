@@ -4,6 +4,7 @@
 #include "server/RoomHub.h"
 #include "together/Protocol.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -13,6 +14,18 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 Session::Session(boost::asio::ip::tcp::socket socket, RoomHub& hub) : ws_(std::move(socket)), hub_(hub) {}
+
+template <class F>
+void Session::toHub(F f) {
+  boost::asio::post(hub_.executor(), [self = shared_from_this(), f = std::move(f)]() mutable { f(self); });
+}
+
+void Session::end() {
+  if (ended_) return;
+  ended_ = true;
+  over_ = true;
+  toHub([](const std::shared_ptr<Session>& self) { self->hub_.gone(self); });
+}
 
 void Session::start(beast::http::request<beast::http::string_body> upgrade) {
   auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -30,15 +43,13 @@ void Session::start(beast::http::request<beast::http::string_body> upgrade) {
 void Session::read() {
   ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
     if (ec) {
-      if (ec == websocket::error::message_too_big) return self->closeWith(1008, "message too long");
-      self->ended_ = true;
-      self->hub_.gone(self);
-      return;
+      if (ec == websocket::error::message_too_big) return self->closeHere(1008, "message too long");
+      return self->end();
     }
     if (self->closing_) return;
     if (!self->ws_.got_text()) {
       self->buffer_.consume(self->buffer_.size());
-      return self->closeWith(1008, "malformed message");
+      return self->closeHere(1008, "malformed message");
     }
     const std::string text = beast::buffers_to_string(self->buffer_.data());
     self->buffer_.consume(self->buffer_.size());
@@ -49,28 +60,38 @@ void Session::read() {
 
 void Session::onMessage(const std::string& text) {
   const bool isMove = text.rfind("move ", 0) == 0 || text.rfind("turn ", 0) == 0;
-  if (!cap_.take(text.size(), isMove)) return closeWith(1008, "too many messages");
+  if (!cap_.take(text.size(), isMove)) return closeHere(1008, "too many messages");
   auto decoded = Protocol::decodeClient(text);
-  if (!decoded) return closeWith(1008, decoded.error);
-  const ClientMessage& m = *decoded.message;
-  if (std::holds_alternative<Ping>(m)) return send(Pong{});
+  if (!decoded) return closeHere(1008, decoded.error);
+  ClientMessage& m = *decoded.message;
+  if (std::holds_alternative<Ping>(m)) return sendHere(std::make_shared<const std::string>(Protocol::encode(Pong{})));
   if (const auto* hello = std::get_if<Hello>(&m)) {
-    if (!tokenHash.empty()) return closeWith(1008, "hello twice");
+    if (!tokenHash.empty()) return closeHere(1008, "hello twice");
     name = hello->name;
     tokenHash = RoomCodeSource::tokenHash(hello->token);
     return;
   }
-  if (tokenHash.empty()) return closeWith(1008, "say hello first");
+  if (tokenHash.empty()) return closeHere(1008, "say hello first");
   const bool enters = std::holds_alternative<Create>(m) || std::holds_alternative<Join>(m);
   if (enters) {
-    if (!room.empty() || entering) return closeWith(1008, "already in a room");
-    entering = true;
-    if (const auto* create = std::get_if<Create>(&m))
-      return hub_.create(shared_from_this(), create->puzzle, create->pieces);
-    return hub_.join(shared_from_this(), std::get<Join>(m).room);
+    if (inRoom_ || entering_) return closeHere(1008, "already in a room");
+    entering_ = true;
+    if (auto* create = std::get_if<Create>(&m))
+      return toHub([create = std::move(*create)](const std::shared_ptr<Session>& self) {
+        self->hub_.create(self, create.puzzle, create.pieces);
+      });
+    return toHub(
+        [code = std::get<Join>(m).room](const std::shared_ptr<Session>& self) { self->hub_.join(self, code); });
   }
-  if (room.empty()) return closeWith(1008, entering ? "wait for the table" : "join a room first");
-  hub_.request(shared_from_this(), m);
+  if (!inRoom_) return closeHere(1008, entering_ ? "wait for the table" : "join a room first");
+  toHub([m = std::move(m)](const std::shared_ptr<Session>& self) { self->hub_.request(self, m); });
+}
+
+void Session::entered() {
+  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] {
+    self->inRoom_ = true;
+    self->entering_ = false;
+  });
 }
 
 void Session::send(const together::ServerMessage& message) {
@@ -84,8 +105,13 @@ void Session::deliver(std::int64_t seq, const std::shared_ptr<const std::string>
 }
 
 void Session::send(std::shared_ptr<const std::string> text) {
+  boost::asio::post(ws_.get_executor(),
+                    [self = shared_from_this(), text = std::move(text)]() mutable { self->sendHere(std::move(text)); });
+}
+
+void Session::sendHere(std::shared_ptr<const std::string> text) {
   if (closing_ || ended_) return;
-  if (outbox_.size() >= kMaxOutbox) return closeWith(1008, "too slow to keep up");
+  if (outbox_.size() >= kMaxOutbox) return closeHere(1008, "too slow to keep up");
   outbox_.push_back(std::move(text));
   if (!writing_) write();
 }
@@ -94,8 +120,8 @@ void Session::write() {
   if (outbox_.empty() || ended_) {
     writing_ = false;
     if (closing_ && !ended_) {
-      ended_ = true;
-      ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->hub_.gone(self); });
+      over_ = true;
+      ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->end(); });
     }
     return;
   }
@@ -106,11 +132,7 @@ void Session::write() {
                     if (ec) {
                       self->outbox_.clear();
                       self->writing_ = false;
-                      if (!self->ended_) {
-                        self->ended_ = true;
-                        self->hub_.gone(self);
-                      }
-                      return;
+                      return self->end();
                     }
                     self->outbox_.pop_front();
                     self->write();
@@ -118,7 +140,12 @@ void Session::write() {
 }
 
 void Session::closeWith(std::uint16_t code, const std::string& reason) {
+  boost::asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason] { self->closeHere(code, reason); });
+}
+
+void Session::closeHere(std::uint16_t code, const std::string& reason) {
   if (closing_ || ended_) return;
+  over_ = true;
   closing_ = true;
   closeReason_.code = code;
   closeReason_.reason = reason;

@@ -1,5 +1,5 @@
 // tessarine-server: the room server of play together.
-//   tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N]
+//   tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N] [--threads N]
 // Rooms live in this process unless --redis names a Redis server that several server processes share.
 // Once it listens it prints "Listening on ADDRESS:PORT" on the standard output.
 #include "server/Listener.h"
@@ -8,9 +8,11 @@
 #include "server/RedisRoomStore.h"
 #include "server/RoomHub.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +34,9 @@ bool readNumber(std::string_view text, long& out, long lo, long hi) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N]\n");
+  std::fprintf(stderr,
+               "usage: tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N] "
+               "[--threads N]\n");
   return 2;
 }
 
@@ -38,6 +44,8 @@ int usage() {
 
 int main(int argc, char** argv) {
   long port = 8470, releaseMs = 3000;
+  // The rooms run on one thread; the connections' reading and writing on these.
+  long threads = std::clamp(static_cast<long>(std::thread::hardware_concurrency()) - 1, 1L, 4L);
   std::string bind = "127.0.0.1", redis;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
       bind = argv[++i];
     } else if (arg == "--redis" && hasValue) {
       redis = argv[++i];
+    } else if (arg == "--threads" && hasValue) {
+      if (!readNumber(argv[++i], threads, 1, 64)) return usage();
     } else if (arg == "--release-ms" && hasValue) {
       if (!readNumber(argv[++i], releaseMs, 0, 600000)) return usage();
     } else {
@@ -81,10 +91,18 @@ int main(int argc, char** argv) {
   settings.releaseAfter = std::chrono::milliseconds(releaseMs);
   tess::server::RoomHub hub(io, *store, settings);
   if (redisStore) redisStore->onBack = [&hub] { hub.storeBack(); };
+  std::vector<std::unique_ptr<boost::asio::io_context>> pool;
+  std::vector<boost::asio::io_context*> connections;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+  for (long i = 0; i < threads; ++i) {
+    pool.push_back(std::make_unique<boost::asio::io_context>(1));
+    connections.push_back(pool.back().get());
+    work.push_back(boost::asio::make_work_guard(*pool.back()));
+  }
   std::unique_ptr<tess::server::Listener> listener;
   try {
     listener = std::make_unique<tess::server::Listener>(
-        io, hub, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)));
+        io, connections, hub, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessarine-server: cannot listen on %s:%ld: %s\n", bind.c_str(), port, e.what());
     return 1;
@@ -94,6 +112,11 @@ int main(int argc, char** argv) {
   std::printf("Listening on %s:%u\n", bind.c_str(), listener->port());
   std::fflush(stdout);
   if (redis.empty()) tess::server::Log::line("Rooms kept in memory");
+  std::vector<std::thread> running;
+  for (auto& c : pool) running.emplace_back([&c] { c->run(); });
   io.run();
+  // Stopping: the connections end with the process.
+  for (auto& c : pool) c->stop();
+  for (auto& t : running) t.join();
   return 0;
 }
