@@ -183,11 +183,12 @@ int main(int argc, char** argv) {
     levelDownloads->setConnection(online, std::move(kept));
   };
   web.afterFrame = [&engine, levelDownloads, marked = std::string()]() mutable {
-    auto* levels = engine.scene().findComponent<tess::LevelManager>();
-    if (!levels) return;
+    // Looked for once a scene and connection: a scene of a big puzzle is many thousands of nodes.
     const std::string now = engine.scene().path() + ":" + std::to_string(levelDownloads->connectionVersion());
     if (now == marked) return;
     marked = now;
+    auto* levels = engine.scene().findComponent<tess::LevelManager>();
+    if (!levels) return;
     const auto& buttons = levels->levelButtons();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       if (!buttons[i]) continue;

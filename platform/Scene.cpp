@@ -38,20 +38,17 @@ void Scene::adopt(std::unique_ptr<SceneNode> node, SceneNode* parent) {
 }
 
 SceneNode* Scene::find(std::string_view name) const {
-  SceneNode* found = nullptr;
-  forEachNode([&](SceneNode& n) {
-    if (!found && n.name() == name) found = &n;
-  });
-  return found;
+  return findFirst([&](SceneNode& n) { return n.name() == name; });
 }
 
 Camera* Scene::mainCamera() const {
   Camera* found = nullptr;
-  forEachNode([&](SceneNode& n) {
-    if (found) return;
+  findFirst([&](SceneNode& n) {
     // Enabled on an active node is enough: while a scene comes up, components earlier in scene order
     // look for the camera before it has become live.
-    if (auto* c = n.getComponent<Camera>(); c && c->isMainCamera && c->enabled() && n.activeInHierarchy()) found = c;
+    auto* c = n.getComponent<Camera>();
+    if (c && c->isMainCamera && c->enabled() && n.activeInHierarchy()) found = c;
+    return found != nullptr;
   });
   return found;
 }

@@ -39,12 +39,18 @@ class Scene {
   void forEachNode(F&& f) const {
     for (const auto& r : roots_) visit(*r, f);
   }
+  /// The first node in scene order for which `f` is true, or null; the nodes after it are not visited
+  /// (a puzzle of 10,000 pieces is as many nodes and more, looked through several times a frame).
+  template <class F>
+  SceneNode* findFirst(F&& f) const {
+    for (const auto& r : roots_)
+      if (SceneNode* n = firstIn(*r, f)) return n;
+    return nullptr;
+  }
   template <class T>
   T* findComponent() const {
     T* found = nullptr;
-    forEachNode([&](SceneNode& n) {
-      if (!found) found = n.getComponent<T>();
-    });
+    findFirst([&](SceneNode& n) { return (found = n.getComponent<T>()) != nullptr; });
     return found;
   }
 
@@ -65,6 +71,13 @@ class Scene {
   static void visit(SceneNode& n, F& f) {
     f(n);
     for (std::size_t i = 0; i < n.childCount(); ++i) visit(*n.child(i), f);
+  }
+  template <class F>
+  static SceneNode* firstIn(SceneNode& n, F& f) {
+    if (f(n)) return &n;
+    for (std::size_t i = 0; i < n.childCount(); ++i)
+      if (SceneNode* found = firstIn(*n.child(i), f)) return found;
+    return nullptr;
   }
   std::unique_ptr<SceneNode> detach(SceneNode& node);
   void adopt(std::unique_ptr<SceneNode> node, SceneNode* parent);
