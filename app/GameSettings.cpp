@@ -26,6 +26,8 @@ bool GameSettings::applyTo(Scene& scene) const {
     picker->ChooseExternal(picture);
     picker->generateAtStart = true;
   }
+  // A link says everything about its puzzle, over any other setting.
+  if (!link.empty() && picker->ChooseLink(link)) picker->generateAtStart = true;
   return true;
 }
 

@@ -17,6 +17,7 @@ struct GameSettings {
   bool shadows = true;
   bool rotation = false;  ///< pieces start turned and two fingers turn them back; false: as the chooser remembers
   int cutStyle = -1;      ///< a `CutStyle` by its number; −1: the style the chooser remembers
+  std::string link;       ///< a share link to open (its puzzle is cut at once), or the reason it is none shown
   bool given = false;     ///< some setting came from the command line: open the chooser instead of the splash
 
   /// Applies the settings to a freshly loaded chooser scene, before its first frame: the generator, the

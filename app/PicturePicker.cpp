@@ -7,6 +7,7 @@
 #include "generation/PuzzleGenerator_Runtime.h"
 #include "generation/RuntimeGeneration.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneNode.h"
@@ -54,11 +55,16 @@ TESS_COMPONENT(PicturePicker) {
   t.field("hud", &PicturePicker::hud);
   t.field("generateLabel", &PicturePicker::generateLabel);
   t.field("countLabel", &PicturePicker::countLabel);
+  t.field("shareNote", &PicturePicker::shareNote);
+  t.field("shareNoteText", &PicturePicker::shareNoteText);
+  t.field("shareNoteSeconds", &PicturePicker::shareNoteSeconds);
   t.field("generateAtStart", &PicturePicker::generateAtStart);
   t.field("onLeave", &PicturePicker::onLeave);
   t.operation("Choose", &PicturePicker::Choose);
   t.operation("ChooseExternal", &PicturePicker::ChooseExternal);
   t.operation("Generate", &PicturePicker::Generate);
+  t.operation("OpenLink", &PicturePicker::OpenLink);
+  t.operation("Share", &PicturePicker::Share);
   t.operation("ShowSetup", &PicturePicker::ShowSetup);
   t.operation("LeaveSetup", &PicturePicker::LeaveSetup);
   t.operation("ShowReset", &PicturePicker::ShowReset);
@@ -112,6 +118,8 @@ void PicturePicker::Choose(std::int32_t index) {
   chosen_ = index;
   external_.clear();
   followCount(pictures[static_cast<std::size_t>(index)].get());
+  linkSeed_ = -1;
+  linkNotice_.clear();
   refresh();
 }
 
@@ -119,6 +127,8 @@ void PicturePicker::ChooseExternal(const std::string& pathOrAddress) {
   if (pathOrAddress.empty()) return;
   external_ = toAddress(pathOrAddress);
   chosen_ = -1;
+  linkSeed_ = -1;
+  linkNotice_.clear();
   refresh();
 }
 
@@ -151,7 +161,9 @@ void PicturePicker::refresh() {
   for (std::size_t i = 0; i < frames.size(); ++i)
     if (frames[i]) frames[i]->color = static_cast<int>(i) == chosen_ ? Rgba{1, 0.8f, 0.25f, 1} : Rgba{1, 1, 1, 0.12f};
   if (!sourceLabel) return;
-  if (!external_.empty())
+  if (!linkNotice_.empty())
+    sourceLabel->text = linkNotice_;
+  else if (!external_.empty())
     sourceLabel->text = shownName(external_);
   else if (chosen_ >= 0 && chosen_ < static_cast<int>(titles.size()))
     sourceLabel->text = titles[static_cast<std::size_t>(chosen_)];
@@ -188,7 +200,8 @@ std::int32_t PicturePicker::pixelsPerUnitFor(const TextureImage& picture) {
 
 void PicturePicker::cut(const TexturePtr& picture) {
   if (!picture) return;
-  if (PuzzleGenerator_Runtime* g = front->puzzleGenerator.get()) {
+  PuzzleGenerator_Runtime* g = front->puzzleGenerator.get();
+  if (g) {
     g->pixelsPerUnit = pixelsPerUnitFor(*picture);
     // A piece snaps home, or to a neighbour, from no further than a small puzzle's would, measured in
     // pieces: the small pieces of a big puzzle would otherwise snap from several places away.
@@ -202,12 +215,90 @@ void PicturePicker::cut(const TexturePtr& picture) {
     if (!sceneShadow_) sceneShadow_ = g->shadowOffset;
     const float shadowScale = std::min(1.0f, kShadowPerCell * cell / std::max(1e-6f, std::fabs(sceneShadow_->x)));
     g->shadowOffset = {sceneShadow_->x * shadowScale, sceneShadow_->y * shadowScale, sceneShadow_->z};
+    // The chooser's puzzles can be shared: the first scatter follows the cut's seed, as it will where
+    // the link is opened.
+    g->scatterFromSeed = true;
+    g->nextSeed = linkSeed_;
   }
+  linkSeed_ = -1;
   front->image = picture;
   front->GeneratePuzzle();
+  played_.reset();
+  if (!g || !g->puzzle) return;
+  PuzzleDescription d;
+  d.picture = external_;
+  d.cols = g->cols;
+  d.rows = g->rows;
+  d.rotate = g->randomizeRotation;
+  d.style = g->GetCutStyle();
+  d.seed = g->seed();
+  played_ = d;
+}
+
+bool PicturePicker::ChooseLink(const std::string& link) {
+  const PuzzleDescription::Reading read = PuzzleDescription::fromLink(link);
+  if (!read.puzzle) {
+    // What the link held stays out of the log but for its length: it came from outside.
+    engine().log().warning("A share link (" + std::to_string(link.size()) + " characters) was not opened: " + read.why);
+    linkNotice_ = read.why;
+    ShowSetup();
+    return false;
+  }
+  const PuzzleDescription& d = *read.puzzle;
+  ChooseExternal(d.picture);
+  SetGrid(d.cols, d.rows);
+  count_ = 0;  // the link's grid, by its sides, whatever shape the picture turns out to have
+  SetRotation(d.rotate);
+  SetCutStyle(static_cast<std::int32_t>(d.style));
+  linkSeed_ = d.seed;
+  refresh();
+  return true;
+}
+
+void PicturePicker::OpenLink(const std::string& link) {
+  if (ChooseLink(link)) Generate();
+}
+
+std::optional<PuzzleDescription> PicturePicker::SharedPuzzle() const {
+  if (!HasPuzzleInPlay() || !played_ || !PuzzleDescription::isWebPicture(played_->picture)) return std::nullopt;
+  return played_;
+}
+
+void PicturePicker::Share() {
+  if (!HasPuzzleInPlay() || !played_) return;
+  const std::optional<PuzzleDescription> shared = SharedPuzzle();
+  if (!shared) {
+    // A file on this device, or a picture of the scene's own: another device has no address to fetch.
+    note(RequestOutcome::localPath(played_->picture) ? kPhotoNote : kNoAddressNote);
+    return;
+  }
+  Device& device = engine().device();
+  const std::string link = shared->link(device.linkBase());
+  switch (device.share("A Tessarine puzzle", link)) {
+    case Device::Shared::Sheet:
+      note(kSharedNote);
+      break;
+    case Device::Shared::Copied:
+      note(kCopiedNote);
+      break;
+    case Device::Shared::Failed:
+      note(kNotCopiedNote);
+      break;
+  }
+}
+
+void PicturePicker::note(const std::string& line) {
+  if (shareNoteText) shareNoteText->text = line;
+  if (shareNote) shareNote->setActive(true);
+  noteShownAt_ = engine().time().realTime();
 }
 
 void PicturePicker::onFrame() {
+  // The note goes after a few seconds of real time: the puzzle stands still under the pause panel.
+  if (noteShownAt_ >= 0 && engine().time().realTime() - noteShownAt_ >= shareNoteSeconds) {
+    noteShownAt_ = -1;
+    if (shareNote) shareNote->setActive(false);
+  }
   Input& input = engine().input();
   const bool setupShown = setupPanel && setupPanel->activeInHierarchy();
   const bool resetShown = resetPanel && resetPanel->activeInHierarchy();
@@ -235,6 +326,7 @@ void PicturePicker::onFrame() {
     // The reason is the player's to see too: a file that is not a picture reads differently from one
     // that is not there.
     if (sourceLabel) sourceLabel->text = failureLine(external_, done->errorText());
+    linkSeed_ = -1;
     return;
   }
   // The puzzle is named after the picture, so its progress is kept apart from every other picture's and
@@ -415,6 +507,7 @@ void PicturePicker::remember() {
 
 void PicturePicker::onCreate() {
   if (backButton) backButton->setActive(false);
+  if (shareNote) shareNote->setActive(false);
   // Before the first puzzle the chooser stands alone: the puzzle's buttons would do nothing yet.
   if (hud) hud->setActive(false);
   PrefsStore& prefs = engine().prefs();

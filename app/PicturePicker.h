@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Vec3.h"
+#include "generation/PuzzleDescription.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/TextureImage.h"
@@ -47,6 +48,9 @@ class PicturePicker : public Component {
   Ref<SceneNode> hud;          ///< the puzzle's buttons, clock and counter: hidden until there is a puzzle to play
   Ref<UIText> generateLabel;   ///< "Continue" when the chosen picture at the chosen size has a game in progress
   Ref<UIText> countLabel;      ///< how many pieces the chosen grid gives ("1,000")
+  Ref<SceneNode> shareNote;    ///< a short note after Share: the link copied, or why there is none
+  Ref<UIText> shareNoteText;   ///< the note's line
+  float shareNoteSeconds = 4;
   bool generateAtStart = false;
   /// Back (the device's button, Escape) on the chooser when there is no puzzle to go back to: the scene
   /// sends the player back where the chooser was opened from, the menu.
@@ -56,6 +60,18 @@ class PicturePicker : public Component {
   /// A file path or an http://, https:// or file:// address.
   void ChooseExternal(const std::string& pathOrAddress);
   void Generate();
+  /// Makes the puzzle a share link describes (see `PuzzleDescription`), as the player would have chosen
+  /// it here: a link that describes none opens the chooser with the reason.
+  void OpenLink(const std::string& link);
+  /// The choice a share link describes, without generating it yet; false, with the reason shown on the
+  /// chooser, when it describes none.
+  bool ChooseLink(const std::string& link);
+  /// Hands on a link to the puzzle in play: the share sheet where the device has one, else the
+  /// clipboard, with a short note. A picture with no web address (a device photo, one of the scene's
+  /// own) cannot be fetched by another device: the note says so.
+  void Share();
+  /// The puzzle in play as a description, when it is one a link can carry.
+  std::optional<PuzzleDescription> SharedPuzzle() const;
   /// Opens the chooser over the puzzle, alone: the other panels close and the puzzle stands still.
   void ShowSetup();
   /// Closes the chooser back to the puzzle in play (its win panel, if it was finished); nothing without one.
@@ -136,11 +152,19 @@ class PicturePicker : public Component {
   /// The piece count the last puzzle's grid was chosen by; 0 (or none) when it was chosen by its sides.
   static constexpr const char* kLastCountKey = "MakeYourOwn_count";
 
+  /// The notes Share shows.
+  static constexpr const char* kSharedNote = "Choose where to send the link";
+  static constexpr const char* kCopiedNote = "Link copied: paste it to a friend";
+  static constexpr const char* kNotCopiedNote = "The link could not be copied";
+  static constexpr const char* kPhotoNote = "A device photo cannot be shared by link";
+  static constexpr const char* kNoAddressNote = "This picture has no web address to share";
+
  private:
   void refresh();
   void remember();
   void cut(const TexturePtr& picture);
   void followCount(const TextureImage* picture);
+  void note(const std::string& line);
   int chosen_ = 0;
   std::int32_t shownCols_ = 0, shownRows_ = 0;  // the grid the Generate caption was worked out for
   std::string external_;
@@ -150,6 +174,10 @@ class PicturePicker : public Component {
   std::int32_t countCols_ = 0, countRows_ = 0;  // the grid that count gave
   bool resetHeldClock_ = false;                 // the start-over question stopped the clock, and starts it again
   std::shared_ptr<TextureRequest> request_;     // the picture from outside, while it is fetched
+  std::string linkNotice_;                      // why the last link opened no puzzle, until another choice
+  std::int32_t linkSeed_ = -1;                  // the seed of the puzzle a link asked for, until it is cut
+  std::optional<PuzzleDescription> played_;     // the puzzle last cut (its picture: the address, or empty)
+  float noteShownAt_ = -1;                      // real time the share note came up; -1: not showing
 };
 
 }  // namespace tess::app

@@ -1,5 +1,6 @@
 // The game. With no arguments it opens the build list's start scene (the splash, then the menu);
-// --picture PATH|URL --cols N --rows N starts straight into a puzzle of that picture; --offscreen
+// --picture PATH|URL --cols N --rows N starts straight into a puzzle of that picture, --open LINK (or
+// a share link alone) into the puzzle the link describes; --offscreen
 // --script FILE --frames N runs without a display, driven by a scripted input file, writing the
 // screenshots it asks for.
 
@@ -11,6 +12,7 @@
 #include "core/IntText.h"
 #include "gameplay/GameController.h"
 #include "generation/CutStyle.h"
+#include "generation/PuzzleDescription.h"
 #include "platform/hosts/sdl/SdlHost.h"
 #ifdef __EMSCRIPTEN__
 #include "navigation/LevelManager.h"
@@ -33,7 +35,8 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
+               "usage: tessarine [--open] LINK\n"
+               "       tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
                "                 [--style classic|varied|squares]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
                "                 [--server ws://HOST:PORT/together]\n"
@@ -62,7 +65,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--picture" && hasValue) {
+    if (a == "--open" && hasValue) {
+      game.link = argv[++i];
+      game.given = true;
+    } else if (a.rfind("--", 0) != 0 && tess::PuzzleDescription::isLink(a)) {
+      game.link = a;
+      game.given = true;
+    } else if (a == "--picture" && hasValue) {
       game.picture = argv[++i];
       game.given = true;
     } else if (a == "--cols" && hasValue && number(argv[i + 1], game.cols)) {
@@ -154,6 +163,10 @@ int main(int argc, char** argv) {
         engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene))
       picker = engine.scene().findComponent<tess::app::PicturePicker>();
     if (!picker) return;
+    if (tess::PuzzleDescription::isLink(where)) {
+      picker->OpenLink(where);
+      return;
+    }
     picker->ChooseExternal(where);
     picker->ShowSetup();
   };

@@ -17,6 +17,7 @@
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
+#include "platform/VibrationSwitch.h"
 #include "puzzle/PuzzleController.h"
 #include "puzzle/PuzzlePieceGroup.h"
 
@@ -258,6 +259,7 @@ void GameController::onFrame() {
         break;
       case PuzzleState::ReturnPiece:
         PlaySound(soundAssemble);
+        if (VibrationSwitch::on(e.prefs())) e.device().vibrate(VibrationSwitch::kSnapMilliseconds);
         keepProgress();
         break;
       case PuzzleState::DropPiece:

@@ -154,6 +154,8 @@ PuzzleDescription::Reading PuzzleDescription::parse(std::string_view text) {
   }
   for (const Item needed : {Picture, Cols, Rows, Seed})
     if (!seen[needed]) return refused("The link has no " + std::string(kNames[needed]));
+  if (d.cols * d.rows > kMaxPieces)
+    return refused("The link's puzzle has more than " + std::to_string(kMaxPieces) + " pieces");
   return {d, {}};
 }
 

@@ -22,8 +22,9 @@ struct PuzzleReading;
 /// nothing it does not know and every value must lie in the range the "Make your own" chooser allows.
 struct PuzzleDescription {
   static constexpr std::int32_t kVersion = 1;
-  static constexpr std::int32_t kMinSide = 2;   ///< the generator's smallest side of the grid
-  static constexpr std::int32_t kMaxSide = 35;  ///< and its largest
+  static constexpr std::int32_t kMinSide = 2;        ///< the smallest side of a grid
+  static constexpr std::int32_t kMaxSide = 150;      ///< the largest side "Make your own" cuts
+  static constexpr std::int32_t kMaxPieces = 10000;  ///< the most pieces "Make your own" offers
   static constexpr std::int32_t kMaxSeed = 2147483647;
   static constexpr std::size_t kMaxPicture = 1024;  ///< the picture's address, decoded
   static constexpr std::size_t kMaxLink = 2048;     ///< a whole link, or a description given alone

@@ -108,14 +108,23 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
 
   // A puzzle with saved progress is cut as it was when saved: its placed and loose pieces must keep the
   // knobs and holes they had. Any other cut is new, and its record goes beside the progress to come.
-  cutSeed = fixedSeed >= 0 ? fixedSeed : engine().clock().millisecond();
+  // A seed asked for (a shared puzzle) comes before the kept one: the progress of another cut of this
+  // picture and grid would lay its pieces on knobs they do not have.
+  const std::int32_t asked = nextSeed;
+  nextSeed = -1;
+  cutSeed = asked >= 0 ? asked : (fixedSeed >= 0 ? fixedSeed : engine().clock().millisecond());
   styleInUse = cutStyleOf(cutStyle);
   if (image) {
     PrefsStore& prefs = engine().prefs();
     const std::string name = PuzzleName();
     if (const std::optional<CutRecord> kept = CutRecord::keptFor(prefs, name)) {
-      cutSeed = kept->seed;
-      styleInUse = kept->style;
+      if (asked < 0) {
+        cutSeed = kept->seed;
+        styleInUse = kept->style;
+      } else if (kept->seed != asked || kept->style != styleInUse) {
+        prefs.deleteKey(name);
+        prefs.deleteKey(name + "_Positions");
+      }
     }
     prefs.setString(name + std::string(CutRecord::kKeySuffix), CutRecord{cutSeed, styleInUse}.text());
   }
@@ -163,6 +172,7 @@ void PuzzleGenerator_Runtime::FinishPuzzle() {
     p->allowedDistance = allowedDistance;
     p->allowedRotation = allowedRotation;
     p->randomizeRotation = randomizeRotation;
+    if (scatterFromSeed) p->scatterSeed = cutSeed;
   }
 }
 

@@ -59,6 +59,13 @@ class PuzzleGenerator_Runtime : public Component {
   /// How the pieces are shaped, a `CutStyle` by its number: Classic (0) unless a player chose otherwise. A
   /// puzzle with saved progress is cut in the style it was saved with instead.
   std::int32_t cutStyle = static_cast<std::int32_t>(CutStyle::Classic);
+  /// The seed of the next cut, used once and then −1: a shared puzzle is cut with the knobs it was
+  /// shared with, and saved progress of this picture and grid cut otherwise starts afresh. −1: the seed
+  /// kept with saved progress, else the clock's millisecond.
+  std::int32_t nextSeed = -1;
+  /// The new puzzle's first scatter draws from the cut's seed, so that the puzzle's description lays the
+  /// pieces out alike on every device; off, it draws from the clock, as every level's does.
+  bool scatterFromSeed = false;
   /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
   /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
   std::int32_t cuttingThreads = 0;

@@ -9,6 +9,7 @@
 #include "platform/TableColour.h"
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
+#include "platform/VibrationSwitch.h"
 
 #include <string>
 
@@ -24,12 +25,14 @@ TESS_COMPONENT(MainMenu) {
   t.field("soundToggleUI", &MainMenu::soundToggleUI);
   t.field("tableLabel", &MainMenu::tableLabel);
   t.field("bevelToggleUI", &MainMenu::bevelToggleUI);
+  t.field("vibrationToggleUI", &MainMenu::vibrationToggleUI);
   t.operation("LoadLevel", &MainMenu::LoadLevel);
   t.operation("LoadAudioActivity", &MainMenu::LoadAudioActivity);
   t.operation("SetMusicActive", &MainMenu::SetMusicActive);
   t.operation("SetSoundActive", &MainMenu::SetSoundActive);
   t.operation("NextTableColour", &MainMenu::NextTableColour);
   t.operation("SetBevelActive", &MainMenu::SetBevelActive);
+  t.operation("SetVibrationActive", &MainMenu::SetVibrationActive);
 }
 
 namespace {
@@ -50,6 +53,7 @@ void MainMenu::onStart() {
   LoadAudioActivity();
   showTable(tableLabel.get(), TableColour::chosen(engine().prefs()).value_or(0));
   if (bevelToggleUI) bevelToggleUI->setIsOnWithoutNotify(BevelSwitch::on(engine().prefs()));
+  if (vibrationToggleUI) vibrationToggleUI->setIsOnWithoutNotify(VibrationSwitch::on(engine().prefs()));
 }
 
 void MainMenu::LoadLevel(std::int32_t _levelId) {
@@ -77,6 +81,11 @@ void MainMenu::SetSoundActive(bool _enabled) {
 void MainMenu::SetBevelActive(bool _enabled) {
   BevelSwitch::set(engine().prefs(), _enabled);
   if (bevelToggleUI) bevelToggleUI->setIsOnWithoutNotify(_enabled);
+}
+
+void MainMenu::SetVibrationActive(bool _enabled) {
+  VibrationSwitch::set(engine().prefs(), _enabled);
+  if (vibrationToggleUI) vibrationToggleUI->setIsOnWithoutNotify(_enabled);
 }
 
 void MainMenu::NextTableColour() { showTable(tableLabel.get(), TableColour::next(engine().prefs())); }

@@ -23,8 +23,9 @@ class MainMenu : public Component {
   AudioClipPtr soundDialog;
   Ref<UIToggle> musicToggleUI;
   Ref<UIToggle> soundToggleUI;
-  Ref<UIText> tableLabel;       ///< shows the table's colour ("Table: Felt")
-  Ref<UIToggle> bevelToggleUI;  ///< shows the pieces' bevel switch ("PieceBevel")
+  Ref<UIText> tableLabel;           ///< shows the table's colour ("Table: Felt")
+  Ref<UIToggle> bevelToggleUI;      ///< shows the pieces' bevel switch ("PieceBevel")
+  Ref<UIToggle> vibrationToggleUI;  ///< shows the switch for a vibration as a piece snaps home ("Vibration")
 
   MainMenu() = default;
   MainMenu(const MainMenu&) = default;
@@ -41,6 +42,8 @@ class MainMenu : public Component {
   void SetSoundActive(bool _enabled);
   /// Switches the pieces' bevel on or off and remembers it.
   void SetBevelActive(bool _enabled);
+  /// Switches the vibration on a piece snapping home on or off and remembers it.
+  void SetVibrationActive(bool _enabled);
   /// Moves the table the puzzles lie on to its next colour, remembers it and shows it.
   void NextTableColour();
   /// Plays `_music` from its start on the music player, when that is on.

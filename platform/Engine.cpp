@@ -72,6 +72,7 @@ Engine::Engine()
       audio_(std::make_unique<RecordingAudioOutput>()),
       sockets_(std::make_unique<NoSockets>()),
       dataFolder_(std::make_unique<NoDataFolder>()),
+      device_(std::make_unique<RecordingDevice>()),
       scene_(std::make_unique<Scene>(*this, "", -1)) {
   gCurrent = this;
   Log::setCurrent(&log_);

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/DebugDraw.h"
+#include "platform/Device.h"
 #include "platform/FrameTask.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -74,6 +75,9 @@ class Engine {
   /// closed connection.
   SocketService& sockets() { return *sockets_; }
   void setSockets(std::unique_ptr<SocketService> sockets);
+  /// Share sheet, clipboard, vibration; a recording device until the host gives its own.
+  Device& device() { return *device_; }
+  void setDevice(std::unique_ptr<Device> device) { device_ = std::move(device); }
   const DataFolder& dataFolder() const { return *dataFolder_; }
   void setDataFolder(std::unique_ptr<DataFolder> folder) { dataFolder_ = std::move(folder); }
 
@@ -161,6 +165,7 @@ class Engine {
   std::unique_ptr<AdSdk> ads_;
   std::unique_ptr<SocketService> sockets_;
   std::unique_ptr<DataFolder> dataFolder_;
+  std::unique_ptr<Device> device_;
 
   std::unique_ptr<Scene> scene_;
   std::vector<std::string> buildList_;

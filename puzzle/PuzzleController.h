@@ -49,6 +49,10 @@ class PuzzleController : public Component {
   /// Scattered pieces are turned about the view axis and the player turns them back; the home test then
   /// also checks the turn (`allowedRotation`).
   bool randomizeRotation = false;
+  /// The seed of the next scatter, used once and then −1: a puzzle made from a shared description lays
+  /// its pieces out as it was laid out where it was shared. −1 draws from the clock's millisecond, as
+  /// every level does. Not a scene setting.
+  std::int32_t scatterSeed = -1;
   /// Loose pieces and groups show a bevel, lit from the upper left of the table (see `PieceBevel`).
   bool bevel = false;
   /// Pieces stay at home and are only turned: scattering turns them, a drag neither moves nor lifts them.

@@ -109,7 +109,8 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vec
   if (!IsAssembled() && !_allowForUnassembled) return;
   const MovedIndexScope index(*this);
   Random& random = engine().random();
-  random.seed(engine().clock().millisecond());
+  random.seed(scatterSeed >= 0 ? scatterSeed : engine().clock().millisecond());
+  scatterSeed = -1;
 
   // The filter is read up front: scattering changes the lists it may be one of.
   std::vector<char> selected(pieces.size(), _filterList ? 0 : 1);

@@ -43,6 +43,11 @@ TEST(PuzzleDescriptions, TextAndLinkReadBackAsTheSamePuzzle) {
   EXPECT_EQ(bare.puzzle->style, CutStyle::Classic);
   EXPECT_EQ(bare.puzzle->cols, 2);
   EXPECT_EQ(bare.puzzle->rows, 3);
+  // The largest puzzle the chooser makes: 10,000 pieces of a wide picture.
+  const PuzzleDescription::Reading big =
+      PuzzleDescription::parse("puzzle=1;picture=http://h/p.png;cols=150;rows=66;seed=0");
+  ASSERT_TRUE(big.puzzle) << big.why;
+  EXPECT_EQ(big.puzzle->cols * big.puzzle->rows, 9900);
 }
 
 TEST(PuzzleDescriptions, EveryFieldOutsideWhatTheChooserAllowsIsRefused) {
@@ -58,14 +63,15 @@ TEST(PuzzleDescriptions, EveryFieldOutsideWhatTheChooserAllowsIsRefused) {
       {"https://h/p.png", "does not describe a puzzle"},
       {"puzzle=2;" + pic + "cols=4;rows=4;seed=5;", "another version"},
       {"puzzle=01;" + pic + "cols=4;rows=4;seed=5;", "another version"},
-      {"puzzle=1;" + pic + "cols=1;rows=4;seed=5;", "cols must be 2 to 35"},
-      {"puzzle=1;" + pic + "cols=36;rows=4;seed=5;", "cols must be 2 to 35"},
+      {"puzzle=1;" + pic + "cols=1;rows=4;seed=5;", "cols must be 2 to 150"},
+      {"puzzle=1;" + pic + "cols=151;rows=4;seed=5;", "cols must be 2 to 150"},
       {"puzzle=1;" + pic + "cols=-4;rows=4;seed=5;", "cols must be"},
       {"puzzle=1;" + pic + "cols=04;rows=4;seed=5;", "cols must be"},
       {"puzzle=1;" + pic + "cols=4x;rows=4;seed=5;", "cols must be"},
       {"puzzle=1;" + pic + "cols=;rows=4;seed=5;", "cols must be"},
-      {"puzzle=1;" + pic + "cols=4;rows=0;seed=5;", "rows must be 2 to 35"},
+      {"puzzle=1;" + pic + "cols=4;rows=0;seed=5;", "rows must be 2 to 150"},
       {"puzzle=1;" + pic + "cols=4;rows=99999999999;seed=5;", "rows must be"},
+      {"puzzle=1;" + pic + "cols=150;rows=67;seed=5;", "more than 10000 pieces"},
       {"puzzle=1;" + pic + "cols=4;rows=4;rotate=2;seed=5;", "turning must be 0 or 1"},
       {"puzzle=1;" + pic + "cols=4;rows=4;rotate=true;seed=5;", "turning must be 0 or 1"},
       {"puzzle=1;" + pic + "cols=4;rows=4;style=Varied;seed=5;", "style"},

@@ -29,6 +29,9 @@ HeadlessHost::HeadlessHost() : folder_(freshFolder()) {
   auto audio = std::make_unique<RecordingAudioOutput>();
   audio_ = audio.get();
   engine_.setAudio(std::move(audio));
+  auto device = std::make_unique<RecordingDevice>();
+  device_ = device.get();
+  engine_.setDevice(std::move(device));
   engine_.setDataFolder(std::make_unique<DiskDataFolder>(folder_ / "data"));
   engine_.setPrefs(std::make_unique<PrefsStore>(std::make_unique<PrefsFile>(folder_ / "prefs.txt"), &engine_.log()));
   engine_.clock().setMillisecond(0);

@@ -20,6 +20,8 @@ class HeadlessHost {
   Scene& scene() { return engine_.scene(); }
   Log& log() { return engine_.log(); }
   RecordingAudioOutput& audio() { return *audio_; }
+  /// The shares and vibrations the game asked for.
+  RecordingDevice& device() { return *device_; }
   const std::filesystem::path& folder() const { return folder_; }
 
   void setScreenSize(int width, int height);
@@ -76,6 +78,7 @@ class HeadlessHost {
   std::filesystem::path folder_;
   Engine engine_;
   RecordingAudioOutput* audio_ = nullptr;
+  RecordingDevice* device_ = nullptr;
   float frameDuration_ = 1.0f / 60.0f;
   std::vector<Finger> fingers_;
   bool touchDrivesMouse_ = true;

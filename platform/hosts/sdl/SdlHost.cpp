@@ -29,6 +29,21 @@
 
 namespace tess::sdl {
 
+namespace {
+
+/// The desktop's device: a link goes to the clipboard (the desktop game opens it again from its
+/// command line, or pasted into its window); there is nothing to vibrate.
+class SdlDevice : public Device {
+ public:
+  std::string linkBase() const override { return "tessarine://share"; }
+  Shared share(const std::string& /*title*/, const std::string& link) override {
+    return SDL_SetClipboardText(link.c_str()) == 0 ? Shared::Copied : Shared::Failed;
+  }
+  void vibrate(std::int32_t /*milliseconds*/) override {}
+};
+
+}  // namespace
+
 SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   Log& log = engine_.log();
   log.setEcho(true);
@@ -113,6 +128,7 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
   engine_.setRequests(std::move(net));
 #endif
   engine_.setSockets(makeNetSocketService(5, options_.server));
+  engine_.setDevice(std::make_unique<SdlDevice>());
   // No advertising network is reachable: advertisements are simulated, shown as a panel of the game's UI.
   engine_.setAds(std::make_unique<SimulatedAdSdk>(engine_));
 

@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <chrono>
+#include <memory>
 #include <system_error>
 
 namespace tess::web {
@@ -25,6 +26,43 @@ EM_JS(void, placePhotoOnPage, (double x, double y, double height, int inUse), {
 EM_JS(void, tellPageState, (const char* scene, int playing), {
   if (Module.tessState) Module.tessState(UTF8ToString(scene), playing != 0);
 });
+
+// A link to the page's share sheet where the browser has one, else to the clipboard: 0 the sheet, 1 the
+// clipboard, 2 neither. The page keeps the last link handed on (`tessShared`) for the browser tests.
+EM_JS(int, shareFromPage, (const char* title, const char* link), {
+  var text = UTF8ToString(link);
+  Module.tessShared = text;
+  if (navigator.share) {
+    navigator.share({title : UTF8ToString(title), url : text}).catch(function(e) { console.warn('Not shared: ' + e); });
+    return 0;
+  }
+  if (navigator.clipboard && navigator.clipboard.writeText) {
+    navigator.clipboard.writeText(text).catch(function(e) { console.warn('The link could not be copied: ' + e); });
+    return 1;
+  }
+  return 2;
+});
+
+// A short vibration where the phone has one; the page counts them (`tessVibrations`) for the browser tests.
+EM_JS(void, vibrateOnPage, (int milliseconds), {
+  Module.tessVibrations = (Module.tessVibrations || 0) + 1;
+  if (navigator.vibrate) navigator.vibrate(milliseconds);
+});
+
+/// The phone's share sheet, clipboard and vibration, as the page reaches them.
+class PageDevice : public Device {
+ public:
+  // The page's own address, without its query and fragment: where a share link leads.
+  std::string linkBase() const override {
+    const char* address = emscripten_run_script_string("location.origin + location.pathname");
+    return address ? address : "";
+  }
+  Shared share(const std::string& title, const std::string& link) override {
+    const int how = shareFromPage(title.c_str(), link.c_str());
+    return how == 0 ? Shared::Sheet : (how == 1 ? Shared::Copied : Shared::Failed);
+  }
+  void vibrate(std::int32_t milliseconds) override { vibrateOnPage(milliseconds); }
+};
 
 void pageFrame(void* host) {
   auto* h = static_cast<WebHost*>(host);
@@ -49,6 +87,7 @@ std::int64_t stampOf(const std::filesystem::path& file) {
 WebHost::WebHost(sdl::SdlHost& host, std::filesystem::path dataRoot) : host_(host), dataRoot_(std::move(dataRoot)) {
   g_current = this;
   prefsStamp_ = stampOf(dataRoot_ / "prefs.store");
+  host_.engine().setDevice(std::make_unique<PageDevice>());
 }
 
 WebHost::~WebHost() {

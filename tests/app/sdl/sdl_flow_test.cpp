@@ -128,7 +128,7 @@ TEST_P(SdlFlow, ANewPlayerGoesFromTheSplashThroughTheFirstLevelToTheSecondAndThe
   EXPECT_TRUE(near(f.pixelAt(menu, f.centre("Play Button") + Vec2{-90, 0}), {46, 139, 87, 255}, 12))
       << "the Play button, green";
   for (const char* name : {"Menu Box", "Game Title", "Play Button", "Make Your Own Button", "Music Toggle",
-                           "Sound Label", "Table Button"}) {
+                           "Sound Label", "Vibration Toggle", "Vibration Label", "Table Button"}) {
     const RectF r = f.o.scene().find(name)->getComponent<UIRect>()->screenRect();
     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= static_cast<float>(GetParam().width) &&
                 r.y + r.height <= static_cast<float>(GetParam().height))
