@@ -101,8 +101,8 @@ class PuzzleGenerator_Runtime : public Component {
   /// How far the cut has come: the share of the pieces cut, 0 to 1; 1 when no cut is under way.
   float cutProgress() const;
 
-  /// The seed the last generation drew its knobs from (the one kept with the puzzle's saved
-  /// progress, see `CutRecord`, or else the clock's millisecond when it began).
+  /// The seed the last generation drew its knobs from (`nextSeed` when one was asked for, else the one
+  /// kept with the puzzle's saved progress, see `CutRecord`, or else the clock's millisecond when it began).
   std::int32_t seed() const { return cutSeed; }
   /// The style of the last generation: `cutStyle`, or the one kept with the puzzle's saved progress.
   CutStyle GetCutStyle() const { return styleInUse; }
