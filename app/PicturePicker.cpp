@@ -224,7 +224,8 @@ void PicturePicker::cut(const TexturePtr& picture) {
   front->image = picture;
   front->GeneratePuzzle();
   played_.reset();
-  if (!g || !g->puzzle) return;
+  // The cut may go on over the coming frames (one thread): its seed and grid are known from its start.
+  if (!g) return;
   PuzzleDescription d;
   d.picture = external_;
   d.cols = g->cols;

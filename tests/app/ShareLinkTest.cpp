@@ -63,12 +63,16 @@ class ShareLink : public GameKit {
   ShareLink() { engine().setRequests(std::make_unique<NetRequestService>()); }
 
   app::PicturePicker* picker() { return scene().findComponent<app::PicturePicker>(); }
-  /// "Make your own" opened as the game opens it, with the command line's `settings` where given.
-  bool openChooser(Size size, int millisecond, const app::GameSettings* settings = nullptr) {
+  /// "Make your own" opened as the game opens it, with the command line's `settings` where given;
+  /// `acrossFrames`: a piece cut a frame, as where there is one thread.
+  bool openChooser(Size size, int millisecond, const app::GameSettings* settings = nullptr, bool acrossFrames = false) {
     host.setScreenSize(size.width, size.height);
     engine().clock().setMillisecond(millisecond);
     GameController::ResetSharedPointerPosition();
     if (!opened || !engine().loadSceneNow(app::GameData::kMakeYourOwnScene) || !picker()) return false;
+    PuzzleGenerator_Runtime& generator = *picker()->front->puzzleGenerator;
+    generator.cutAcrossFrames = acrossFrames;
+    generator.cutFrameBudget = 0;
     if (settings && !settings->applyTo(scene())) return false;
     host.step();  // the chooser is up, as a player finds it
     return true;
@@ -100,10 +104,15 @@ class ShareLink : public GameKit {
 TEST_F(ShareLink, ALinkOpensTheSamePiecesInTheSamePlacesOnAnotherDevice) {
   PictureServer server;
   ASSERT_TRUE(server.ok());
-  for (const Size size : {Size{360, 640}, Size{1280, 720}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+  struct Case {
+    Size size;
+    bool acrossFrames;
+  };
+  for (const auto& [size, acrossFrames] : {Case{{360, 640}, false}, Case{{1280, 720}, true}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                 (acrossFrames ? ", cut over frames" : ""));
     // Made and shared here: turned pieces of the varied cut, the seed the clock's.
-    ASSERT_TRUE(openChooser(size, 417)) << errors();
+    ASSERT_TRUE(openChooser(size, 417, nullptr, acrossFrames)) << errors();
     picker()->ChooseExternal(server.address());
     picker()->SetGrid(5, 4);
     picker()->SetRotation(true);
@@ -128,7 +137,7 @@ TEST_F(ShareLink, ALinkOpensTheSamePiecesInTheSamePlacesOnAnotherDevice) {
     engine().prefs().deleteAll();
     app::GameSettings opening;
     opening.link = link;
-    ASSERT_TRUE(openChooser(size, 903, &opening)) << errors();
+    ASSERT_TRUE(openChooser(size, 903, &opening, acrossFrames)) << errors();
     ASSERT_TRUE(waitForPuzzle()) << errors();
     const Table there = table();
     ASSERT_EQ(there.shapes.size(), 20u);
