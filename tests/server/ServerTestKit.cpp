@@ -11,6 +11,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -87,8 +88,10 @@ bool answers(unsigned short port) {
 }  // namespace
 
 RedisProcess::RedisProcess() : port_(freePort()) {
-  char folder[] = "/tmp/tessarine-redis-XXXXXX";
-  dir_ = mkdtemp(folder) ? folder : "/tmp";
+  // The system's folder for temporary files (TMPDIR where it is set), a fresh one inside it per Redis.
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  std::string folder = temp + "/tessarine-redis-XXXXXX";
+  dir_ = mkdtemp(folder.data()) ? folder : temp;
   start();
 }
 

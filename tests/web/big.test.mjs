@@ -5,25 +5,11 @@
 // while dragging and panning; the steps check what the player sees happen. Headless Chromium draws WebGL
 // in software, so the intervals are an upper bound of a phone's. Screenshots go to the output folder.
 //   node big.test.mjs WEB_FOLDER OUTPUT_FOLDER
-import { mkdir } from 'node:fs/promises';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
-import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { expect, steps } from './checks.mjs';
-import { Finger, heldPiece, launchOptions, nextFrames, openGame, probe, tap, waitFor } from './touch.mjs';
+import { join } from 'node:path';
+import { expect } from './checks.mjs';
+import { Finger, heldPiece, nextFrames, openGame, probe, startOnTestServer, tap, waitFor } from './touch.mjs';
 
-const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
-if (!webFolder) {
-  console.error('usage: node big.test.mjs WEB_FOLDER [OUTPUT_FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outFolder);
-await mkdir(out, { recursive: true });
-const { check, summary } = steps();
-
-const server = await serve(webFolder, 0);
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch(launchOptions());
+const { out, check, summary, server, base, browser } = await startOnTestServer('big.test.mjs');
 const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3,
                                            hasTouch: true, isMobile: true });
 const page = await context.newPage();

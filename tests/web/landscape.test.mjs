@@ -3,24 +3,11 @@
 // empty table zoom in as on a phone, the preview leaves the row of buttons free to use, and the pause
 // panel lies below it. Screenshots go to the output folder.
 //   node landscape.test.mjs WEB_FOLDER OUTPUT_FOLDER
-import { mkdir } from 'node:fs/promises';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
-import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { expect, steps } from './checks.mjs';
-import { Finger, launchOptions, nextFrames, openGame, probe, settle, tap, waitFor } from './touch.mjs';
+import { join } from 'node:path';
+import { expect } from './checks.mjs';
+import { Finger, nextFrames, openGame, probe, settle, startOnTestServer, tap, waitFor } from './touch.mjs';
 
-const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
-if (!webFolder) {
-  console.error('usage: node landscape.test.mjs WEB_FOLDER [OUTPUT_FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outFolder);
-await mkdir(out, { recursive: true });
-const { check, summary } = steps();
-const server = await serve(webFolder, 0);
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch(launchOptions());
+const { out, check, summary, server, base, browser } = await startOnTestServer('landscape.test.mjs');
 
 const hudNames = ['Hint Button', 'Edges Button', 'Preview Button', 'Fit Button', 'Pause Button', 'New Button',
                   'Reset Button'];

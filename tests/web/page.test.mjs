@@ -3,25 +3,12 @@
 // drag runs a game frame for every display frame, that every file the page asks for is there (its icon
 // too), and how the chooser shows a photo picked on the device. Screenshots go to the output folder.
 //   node page.test.mjs WEB_FOLDER OUTPUT_FOLDER
-import { mkdir } from 'node:fs/promises';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { browserCpu, expect, steps } from './checks.mjs';
-import { Finger, heldPiece, launchOptions, nextFrames, openGame, probe, settle, tap, waitFor } from './touch.mjs';
+import { browserCpu, expect } from './checks.mjs';
+import { Finger, heldPiece, nextFrames, openGame, probe, settle, startOnTestServer, tap, waitFor } from './touch.mjs';
 
-const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
-if (!webFolder) {
-  console.error('usage: node page.test.mjs WEB_FOLDER [OUTPUT_FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outFolder);
-await mkdir(out, { recursive: true });
-const { check, summary } = steps();
-const server = await serve(webFolder, 0);
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch(launchOptions());
+const { out, check, summary, server, base, browser } = await startOnTestServer('page.test.mjs');
 const photo = fileURLToPath(new URL('../../app/data/levels/level-004.jpg', import.meta.url));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 

@@ -4,26 +4,13 @@
 // same pieces in the same places; a link that describes no puzzle opens the chooser with the reason.
 // Portrait and landscape.
 //   node share.test.mjs WEB_FOLDER OUTPUT_FOLDER
-import { mkdir } from 'node:fs/promises';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
-import { serve } from '../../platform/hosts/web/page/serve.mjs';
-import { expect, steps } from './checks.mjs';
-import { Finger, launchOptions, openGame, probe, settle, tap, waitFor } from './touch.mjs';
+import { join } from 'node:path';
+import { expect } from './checks.mjs';
+import { Finger, openGame, probe, settle, startOnTestServer, tap, waitFor } from './touch.mjs';
 
-const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
-if (!webFolder) {
-  console.error('usage: node share.test.mjs WEB_FOLDER [OUTPUT_FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outFolder);
-await mkdir(out, { recursive: true });
-const { check, summary } = steps();
-const server = await serve(webFolder, 0);
-const base = `http://127.0.0.1:${server.address().port}/`;
+const { out, check, summary, server, base, browser } = await startOnTestServer('share.test.mjs');
 // The shared picture: one of the level pictures the build folder holds, from this server.
 const picture = `${base}data/levels/level-002.jpg`;
-const browser = await chromium.launch(launchOptions());
 
 const layouts = [
   { name: 'portrait', viewport: { width: 360, height: 640 }, deviceScaleFactor: 2 },

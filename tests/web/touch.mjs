@@ -2,6 +2,11 @@
 // touch screen sends them (every finger that is down is listed in each event), one event per frame.
 import { existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
+import { resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from '../../platform/hosts/web/page/serve.mjs';
+import { steps } from './checks.mjs';
 
 // The machine's Chromium (Debian's package), never a browser of the test tool's own. The tool gives
 // each launch a new empty profile of its own.
@@ -20,6 +25,24 @@ export function launchOptions() {
 }
 
 // What the game reports of itself (see the browser build's probe).
+// The start every test of the build folder shares: its folders from the command line, the game's page
+// server on a free port, and the machine's browser.
+//   const { out, check, summary, server, base, browser } = await startOnTestServer('landscape.test.mjs');
+export async function startOnTestServer(testName) {
+  const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
+  if (!webFolder) {
+    console.error(`usage: node ${testName} WEB_FOLDER [OUTPUT_FOLDER]`);
+    process.exit(2);
+  }
+  const out = resolve(outFolder);
+  await mkdir(out, { recursive: true });
+  const { check, summary } = steps();
+  const server = await serve(webFolder, 0);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch(launchOptions());
+  return { webFolder, out, check, summary, server, base, browser };
+}
+
 export async function probe(page) {
   return page.evaluate(() => JSON.parse(Module.ccall('tess_probe', 'string', [], [])));
 }
