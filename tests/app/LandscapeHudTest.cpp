@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, LandscapeHud,
     ::testing::Values(Case{"scenes/levels/Level001", {640, 360}}, Case{"scenes/levels/Level120", {640, 360}},
                       Case{"scenes/levels/Level120", {844, 390}}, Case{app::GameData::kMakeYourOwnScene, {640, 360}},
-                      Case{app::GameData::kMakeYourOwnScene, {844, 390}}),
+                      Case{app::GameData::kMakeYourOwnScene, {844, 390}}, Case{"scenes/Daily", {640, 360}}),
     [](const auto& p) {
       std::string name = p.param.scene;
       name = name.substr(name.rfind('/') + 1);
