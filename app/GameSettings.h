@@ -18,6 +18,7 @@ struct GameSettings {
   bool rotation = false;  ///< pieces start turned and two fingers turn them back; false: as the chooser remembers
   int cutStyle = -1;      ///< a `CutStyle` by its number; −1: the style the chooser remembers
   std::string link;       ///< a share link to open (its puzzle is cut at once), or the reason it is none shown
+  std::string room;       ///< a room to join (its code as typed): the Join screen opens with it
   bool given = false;     ///< some setting came from the command line: open the chooser instead of the splash
 
   /// Applies the settings to a freshly loaded chooser scene, before its first frame: the generator, the

@@ -228,6 +228,9 @@ void PicturePicker::cut(const TexturePtr& picture) {
   if (!g) return;
   PuzzleDescription d;
   d.picture = external_;
+  // A picture of the scene's own is known to every copy of the game by its name.
+  if (external_.empty() && picture->name.size() > 0 && PuzzleDescription::isOwnName(picture->name))
+    d.own = picture->name;
   d.cols = g->cols;
   d.rows = g->rows;
   d.rotate = g->randomizeRotation;
@@ -246,7 +249,21 @@ bool PicturePicker::ChooseLink(const std::string& link) {
     return false;
   }
   const PuzzleDescription& d = *read.puzzle;
-  ChooseExternal(d.picture);
+  if (d.level > 0 || !d.own.empty()) {
+    // One of the scene's own pictures, by its name; a level is opened as that level, not here.
+    const auto own = std::find_if(pictures.begin(), pictures.end(),
+                                  [&d](const TexturePtr& p) { return p && !d.own.empty() && p->name == d.own; });
+    if (own == pictures.end()) {
+      linkNotice_ = d.level > 0 ? "This link is for a level" : "This game has no picture named " + d.own;
+      engine().log().warning("A share link was not opened: " + linkNotice_);
+      ShowSetup();
+      refresh();
+      return false;
+    }
+    Choose(static_cast<std::int32_t>(own - pictures.begin()));
+  } else {
+    ChooseExternal(d.picture);
+  }
   SetGrid(d.cols, d.rows);
   count_ = 0;  // the link's grid, by its sides, whatever shape the picture turns out to have
   SetRotation(d.rotate);
@@ -263,6 +280,17 @@ void PicturePicker::OpenLink(const std::string& link) {
 std::optional<PuzzleDescription> PicturePicker::SharedPuzzle() const {
   if (!HasPuzzleInPlay() || !played_ || !PuzzleDescription::isWebPicture(played_->picture)) return std::nullopt;
   return played_;
+}
+
+std::optional<PuzzleDescription> PicturePicker::RoomPuzzle() const {
+  if (!HasPuzzleInPlay() || !played_) return std::nullopt;
+  if (!played_->own.empty() || PuzzleDescription::isWebPicture(played_->picture)) return played_;
+  return std::nullopt;
+}
+
+std::string PicturePicker::NoRoomReason() const {
+  if (!HasPuzzleInPlay() || !played_) return "Make a puzzle first";
+  return RequestOutcome::localPath(played_->picture) ? kPhotoRoomNote : kNoAddressNote;
 }
 
 void PicturePicker::Share() {

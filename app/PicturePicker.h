@@ -72,6 +72,11 @@ class PicturePicker : public Component {
   void Share();
   /// The puzzle in play as a description, when it is one a link can carry.
   std::optional<PuzzleDescription> SharedPuzzle() const;
+  /// The puzzle in play as a room's description: a picture with a web address or one of the scene's own
+  /// (by name); none for a device photo, which another device cannot fetch.
+  std::optional<PuzzleDescription> RoomPuzzle() const;
+  /// Why the puzzle in play can make no room, in a line a player reads.
+  std::string NoRoomReason() const;
   /// Opens the chooser over the puzzle, alone: the other panels close and the puzzle stands still.
   void ShowSetup();
   /// Closes the chooser back to the puzzle in play (its win panel, if it was finished); nothing without one.
@@ -158,6 +163,7 @@ class PicturePicker : public Component {
   static constexpr const char* kNotCopiedNote = "The link could not be copied";
   static constexpr const char* kPhotoNote = "A device photo cannot be shared by link";
   static constexpr const char* kNoAddressNote = "This picture has no web address to share";
+  static constexpr const char* kPhotoRoomNote = "A device photo cannot be played together";
 
  private:
   void refresh();

@@ -1,6 +1,7 @@
 // The game. With no arguments it opens the build list's start scene (the splash, then the menu);
 // --picture PATH|URL --cols N --rows N starts straight into a puzzle of that picture, --open LINK (or
-// a share link alone) into the puzzle the link describes; --offscreen
+// a share link alone) into the puzzle the link describes; --room CODE (or --open of a room link,
+// "<page>#room=CODE") into the Join screen, joining that room; --offscreen
 // --script FILE --frames N runs without a display, driven by a scripted input file, writing the
 // screenshots it asks for.
 
@@ -8,6 +9,7 @@
 #include "app/GameData.h"
 #include "app/GameSettings.h"
 #include "app/PicturePicker.h"
+#include "app/RoomEntry.h"
 #include "app/ScriptStates.h"
 #include "core/IntText.h"
 #include "gameplay/GameController.h"
@@ -36,6 +38,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: tessarine [--open] LINK\n"
+               "       tessarine --room CODE [--server ws://HOST:PORT/together]\n"
                "       tessarine [--picture PATH|URL] [--cols N] [--rows N] [--rotate] [--no-shadows]\n"
                "                 [--style classic|varied|squares]\n"
                "                 [--offscreen --script FILE [--frames N]] [--size WxH] [--data FOLDER]\n"
@@ -65,9 +68,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--open" && hasValue) {
+    if (a == "--open" && hasValue && tess::app::RoomEntry::RoomOfLink(argv[i + 1])) {
+      game.room = *tess::app::RoomEntry::RoomOfLink(argv[++i]);
+    } else if (a == "--room" && hasValue) {
+      game.room = argv[++i];
+    } else if (a == "--open" && hasValue) {
       game.link = argv[++i];
       game.given = true;
+    } else if (a.rfind("--", 0) != 0 && tess::app::RoomEntry::RoomOfLink(a)) {
+      game.room = *tess::app::RoomEntry::RoomOfLink(a);
     } else if (a.rfind("--", 0) != 0 && tess::PuzzleDescription::isLink(a)) {
       game.link = a;
       game.given = true;
@@ -149,7 +158,9 @@ int main(int argc, char** argv) {
   engine.addSceneSource(std::move(downloads));
 #endif
   if (!tess::app::GameData::open(engine, assets->root)) return 1;
-  if (game.given) {
+  if (!game.room.empty()) {
+    if (!tess::app::RoomEntry::OpenWith(engine, game.room, true)) return 1;
+  } else if (game.given) {
     if (!engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene)) return 1;
     game.applyTo(engine.scene());
   } else if (!engine.loadSceneNow(tess::app::GameData::startScene(engine, splashShown))) {
@@ -158,6 +169,15 @@ int main(int argc, char** argv) {
   // A dropped file or a pasted address becomes the chooser's picture; from a menu it opens the chooser,
   // while a level being played is left alone.
   auto choose = [&engine](const std::string& where) {
+    // A room's code belongs to the Join screen, a room link opens it.
+    if (auto* entry = engine.scene().findComponent<tess::app::RoomEntry>()) {
+      entry->Paste(tess::app::RoomEntry::RoomOfLink(where).value_or(where));
+      return;
+    }
+    if (const std::optional<std::string> room = tess::app::RoomEntry::RoomOfLink(where)) {
+      if (!engine.scene().findComponent<tess::GameController>()) tess::app::RoomEntry::OpenWith(engine, *room);
+      return;
+    }
     auto* picker = engine.scene().findComponent<tess::app::PicturePicker>();
     if (!picker && !engine.scene().findComponent<tess::GameController>() &&
         engine.loadSceneNow(tess::app::GameData::kMakeYourOwnScene))

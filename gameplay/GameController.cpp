@@ -735,7 +735,8 @@ void GameController::Pause() {
 }
 
 void GameController::ResetPuzzle() {
-  if (!puzzle) return;
+  // A shared table is the room's: a fresh scatter here alone would leave every other player's table apart.
+  if (!puzzle || sharedTable) return;
   Engine& e = engine();
   e.time().setTimeScale(0);
   const std::string key = saveKey();

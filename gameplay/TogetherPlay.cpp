@@ -95,6 +95,16 @@ std::string TogetherPlay::PlayerName(PrefsStore& _prefs) {
   return name;
 }
 
+std::string TogetherPlay::NextName(PrefsStore& _prefs) {
+  const std::string now = PlayerName(_prefs);
+  const auto at = std::find(std::begin(kNames), std::end(kNames), now);
+  const std::size_t next =
+      at == std::end(kNames) ? 0 : static_cast<std::size_t>(at - std::begin(kNames) + 1) % std::size(kNames);
+  _prefs.setString(kNameKey, kNames[next]);
+  _prefs.save();
+  return kNames[next];
+}
+
 struct TogetherPlay::PendingTable {
   std::size_t pieces = 0;
 };
@@ -260,6 +270,17 @@ void TogetherPlay::handle(const std::string& text) {
   }
   if (std::get_if<tg::Pong>(&message)) return;
   if (auto* refused = std::get_if<tg::Refused>(&message)) {
+    // A drop the room did not take undoes the joins it made here, and the room's table lays the pieces
+    // where the room has them.
+    const auto undone = std::find_if(dropsSent.begin(), dropsSent.end(), [&](const std::vector<std::int32_t>& d) {
+      return std::find(d.begin(), d.end(), refused->piece) != d.end();
+    });
+    if (p && undone != dropsSent.end()) {
+      p->SplitShared(*undone);
+      dropsSent.clear();
+      send(tg::Protocol::encode(tg::ClientMessage{tg::Sync{}}));
+      awaitingTable = true;
+    }
     // The piece goes back where the table has it: a pick another player made first, or a piece gone home.
     if (p && heldSent >= 0 && std::find(heldGroup.begin(), heldGroup.end(), refused->piece) != heldGroup.end()) {
       if (p->GetCurrentPieceId() >= 0) p->CancelHold();
@@ -320,7 +341,13 @@ void TogetherPlay::handle(const std::string& text) {
     const auto homeCount =
         std::count_if(dropped->result.begin(), dropped->result.end(), [](const tg::PiecePlace& r) { return r.home; });
     if (pl) pl->placed += static_cast<std::int32_t>(homeCount);
-    if (dropped->player == me) return;
+    if (dropped->player == me) {
+      // Taken by the room: its joins stand.
+      std::erase_if(dropsSent, [&](const std::vector<std::int32_t>& d) {
+        return std::find(d.begin(), d.end(), dropped->piece) != d.end();
+      });
+      return;
+    }
     p->SetHeldElsewhere(dropped->piece, false);
     p->PlaceShared(fromWire(dropped->result));
     if (game) game->PlaySound(homeCount > 0 ? game->soundAssemble : game->soundDrop);
@@ -341,6 +368,7 @@ void TogetherPlay::handle(const std::string& text) {
 
 void TogetherPlay::applyTable(const tg::Table& table) {
   seq = table.seq;
+  dropsSent.clear();
   awaitingTable = false;
   phase = Phase::InRoom;
   problem.clear();
@@ -410,7 +438,11 @@ void TogetherPlay::sendOwnMoves() {
   if (heldSent >= 0 && held != heldSent) {
     const PuzzleController::SharedPlace at = p->GetSharedPlace(heldSent);
     std::vector<tg::PiecePlace> result;
-    for (const auto& r : resultOf(heldSent, at.home)) result.push_back(toWire(r));
+    std::vector<std::int32_t>& sent = dropsSent.emplace_back();
+    for (const auto& r : resultOf(heldSent, at.home)) {
+      result.push_back(toWire(r));
+      sent.push_back(r.piece);
+    }
     send(tg::Protocol::encode(tg::ClientMessage{tg::Drop{heldSent, at.x, at.y, at.turn, std::move(result)}}));
     heldSent = -1;
   }

@@ -57,6 +57,9 @@ class TogetherPlay : public Component {
   static Rgba Colour(std::int32_t _k);
   /// The player's name: the one kept, or a new one made and kept.
   static std::string PlayerName(PrefsStore& _prefs);
+  /// Another name for the player, the next of the list after the one kept, and keeps it: rooms joined
+  /// from then on show it.
+  static std::string NextName(PrefsStore& _prefs);
   /// The player's secret token (32 hex digits), made once from the system's random source and kept.
   static std::string PlayerToken(PrefsStore& _prefs);
 
@@ -120,6 +123,8 @@ class TogetherPlay : public Component {
   // This player's hold as last sent.
   std::int32_t heldSent = -1;
   std::vector<std::int32_t> heldGroup;  ///< its group's pieces at the pick-up
+  /// This player's drops the room has not taken yet: the pieces of each resulting group.
+  std::vector<std::vector<std::int32_t>> dropsSent;
   PuzzleController::SharedPlace lastSent;
   float lastMoveAt = -1;
   std::int32_t hintsSeen = 0;

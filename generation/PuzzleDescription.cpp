@@ -71,9 +71,21 @@ PuzzleDescription::Reading refused(std::string why) { return {std::nullopt, std:
 }  // namespace
 
 std::string PuzzleDescription::text() const {
-  return std::string(kFirst) + std::to_string(kVersion) + ";picture=" + encode(picture) +
-         ";cols=" + std::to_string(cols) + ";rows=" + std::to_string(rows) + ";rotate=" + (rotate ? "1" : "0") +
-         ";style=" + std::string(nameOf(style)) + ";seed=" + std::to_string(seed) + ";";
+  const std::string head = std::string(kFirst) + std::to_string(kVersion);
+  const std::string tail = ";style=" + std::string(nameOf(style)) + ";seed=" + std::to_string(seed) + ";";
+  // A level's scene gives its picture, grid and turning; only its cut's knobs differ between games.
+  if (level > 0) return head + ";level=" + std::to_string(level) + tail;
+  const std::string source = own.empty() ? ";picture=" + encode(picture) : ";own=" + encode(own);
+  return head + source + ";cols=" + std::to_string(cols) + ";rows=" + std::to_string(rows) +
+         ";rotate=" + (rotate ? "1" : "0") + tail;
+}
+
+bool PuzzleDescription::isOwnName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxOwnName) return false;
+  for (const char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
 }
 
 std::string PuzzleDescription::link(std::string_view base) const {
@@ -95,9 +107,9 @@ PuzzleDescription::Reading PuzzleDescription::parse(std::string_view text) {
   if (text.size() > kMaxLink) return refused("The link is too long");
   if (text.substr(0, kFirst.size()) != kFirst) return refused("The link does not describe a puzzle");
   PuzzleDescription d;
-  enum Item { Version, Picture, Cols, Rows, Rotate, Style, Seed, Count };
-  static constexpr std::array<std::string_view, Count> kNames{"puzzle", "picture", "cols", "rows",
-                                                              "rotate", "style",   "seed"};
+  enum Item { Version, Picture, Own, Level, Cols, Rows, Rotate, Style, Seed, Count };
+  static constexpr std::array<std::string_view, Count> kNames{"puzzle", "picture", "own",   "level", "cols",
+                                                              "rows",   "rotate",  "style", "seed"};
   std::array<bool, Count> seen{};
   while (!text.empty()) {
     const std::size_t end = text.find(';');
@@ -121,6 +133,18 @@ PuzzleDescription::Reading PuzzleDescription::parse(std::string_view text) {
         if (!address || !isWebPicture(*address))
           return refused("The link's picture is not a web address (http or https)");
         d.picture = *address;
+        break;
+      }
+      case Own: {
+        const std::optional<std::string> ownName = decode(value);
+        if (!ownName || !isOwnName(*ownName)) return refused("The link's picture is not one a game could have");
+        d.own = *ownName;
+        break;
+      }
+      case Level: {
+        const std::optional<std::int32_t> n = number(value, 1, kMaxLevel);
+        if (!n) return refused("The link's level must be 1 to " + std::to_string(kMaxLevel));
+        d.level = *n;
         break;
       }
       case Cols:
@@ -152,7 +176,17 @@ PuzzleDescription::Reading PuzzleDescription::parse(std::string_view text) {
         break;
     }
   }
-  for (const Item needed : {Picture, Cols, Rows, Seed})
+  const int sources = int{seen[Picture]} + int{seen[Own]} + int{seen[Level]};
+  if (sources == 0) return refused("The link has no picture");
+  if (sources > 1) return refused("The link names more than one picture");
+  if (seen[Level]) {
+    // The level's own scene decides these: a link that says otherwise describes another puzzle.
+    for (const Item theLevels : {Cols, Rows, Rotate})
+      if (seen[theLevels]) return refused("A level's link cannot set its " + std::string(kNames[theLevels]));
+    if (!seen[Seed]) return refused("The link has no seed");
+    return {d, {}};
+  }
+  for (const Item needed : {Cols, Rows, Seed})
     if (!seen[needed]) return refused("The link has no " + std::string(kNames[needed]));
   if (d.cols * d.rows > kMaxPieces)
     return refused("The link's puzzle has more than " + std::to_string(kMaxPieces) + " pieces");

@@ -14,6 +14,9 @@ struct PuzzleReading;
 
 /// Everything another device needs to make the same puzzle: the picture's web address, the grid, whether
 /// the pieces start turned, the cutting style and the seed that draws both the cut and the scatter.
+/// Instead of a web address the picture may be one of the game's own by its name ("own=meadow"), which
+/// every copy of the game has, or a level by its number ("level=7"), whose scene gives the picture, the
+/// grid and the turning: "puzzle=1;level=7;style=classic;seed=417;".
 ///
 /// As text: items "name=value", each closed by ";", the first naming the form's version:
 /// "puzzle=1;picture=https:%2F%2F...;cols=6;rows=4;rotate=0;style=varied;seed=417;". The picture is
@@ -29,14 +32,19 @@ struct PuzzleDescription {
   static constexpr std::size_t kMaxPicture = 1024;  ///< the picture's address, decoded
   static constexpr std::size_t kMaxLink = 2048;     ///< a whole link, or a description given alone
 
-  std::string picture;  ///< an http:// or https:// address
+  static constexpr std::int32_t kMaxLevel = 999;
+  static constexpr std::size_t kMaxOwnName = 64;
+
+  std::string picture;     ///< an http:// or https:// address; empty for an own picture or a level
+  std::string own;         ///< one of the game's own pictures by its name (letters, digits, "-", "_")
+  std::int32_t level = 0;  ///< 1 ... kMaxLevel: that level's puzzle (no picture, no grid); 0: none
   std::int32_t cols = 4;
   std::int32_t rows = 4;
   bool rotate = false;  ///< the pieces start turned
   CutStyle style = CutStyle::Classic;
   std::int32_t seed = 0;  ///< 0 ... kMaxSeed: the cut's knobs and the first scatter
 
-  /// The description as text, every item written.
+  /// The description as text, every item of its kind written.
   std::string text() const;
   /// `base` (a page's address; anything after a "#" in it is dropped) + "#" + the text.
   std::string link(std::string_view base) const;
@@ -54,6 +62,8 @@ struct PuzzleDescription {
   /// Whether an address may be a shared picture: http:// or https://, a host, printable characters
   /// only, at most `kMaxPicture` long.
   static bool isWebPicture(std::string_view address);
+  /// Whether `name` may name one of the game's own pictures: 1 to `kMaxOwnName` letters, digits, "-", "_".
+  static bool isOwnName(std::string_view name);
 
   bool operator==(const PuzzleDescription&) const = default;
 };

@@ -114,7 +114,7 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzleFromImage(TexturePtr _ima
   nextSeed = -1;
   cutSeed = asked >= 0 ? asked : (fixedSeed >= 0 ? fixedSeed : engine().clock().millisecond());
   styleInUse = cutStyleOf(cutStyle);
-  if (image) {
+  if (image && !forSharedTable) {
     PrefsStore& prefs = engine().prefs();
     const std::string name = PuzzleName();
     if (const std::optional<CutRecord> kept = CutRecord::keptFor(prefs, name)) {

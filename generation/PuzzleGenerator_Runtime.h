@@ -66,6 +66,9 @@ class PuzzleGenerator_Runtime : public Component {
   /// The new puzzle's first scatter draws from the cut's seed, so that the puzzle's description lays the
   /// pieces out alike on every device; off, it draws from the clock, as every level's does.
   bool scatterFromSeed = false;
+  /// The cut is for a table shared with other players: the kept cut of this picture and grid, and the
+  /// player's own progress with it, are neither read nor replaced.
+  bool forSharedTable = false;
   /// Threads that cut the pieces: 0 = as many as the processor runs at once (at most 8), 1 = the calling
   /// thread only. The pieces are the same whatever the count; a build without threads always uses one.
   std::int32_t cuttingThreads = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tess {
 
@@ -17,7 +18,7 @@ struct Touch {
 };
 
 /// Keys the game reads. A device's Back button is reported as Escape.
-enum class Key : std::uint8_t { Escape, Space, Enter, F1, F2, F3, Count };
+enum class Key : std::uint8_t { Escape, Space, Enter, F1, F2, F3, Backspace, Count };
 
 /// What the host reports for one frame. The engine fills `pointerOverUI` from the live UI.
 struct InputState {
@@ -31,7 +32,8 @@ struct InputState {
   std::array<bool, static_cast<int>(Key::Count)> keysReleased{};
   /// The first touch stands for a mouse rather than a finger (the host emulates it from the button).
   bool pointerIsMouse = false;
-  float wheel = 0;  ///< mouse wheel steps this frame (hosts may turn them into a pinch)
+  float wheel = 0;    ///< mouse wheel steps this frame (hosts may turn them into a pinch)
+  std::string typed;  ///< text typed on a keyboard this frame (UTF-8), for the few screens that take text
 };
 
 /// The per-frame input snapshot the game reads; hosts push into `state()` before each frame.

@@ -159,6 +159,9 @@ class PuzzleController : public Component {
   void PlaceShared(const std::vector<SharedPlace>& _places);
   /// The held piece goes back where it was picked up, without a drop (another player took it first).
   void CancelHold();
+  /// Takes every listed piece out of its group, each loose where it lies: joins the room never had
+  /// are undone before its table lays the groups it has.
+  void SplitShared(const std::vector<std::int32_t>& _ids);
 
   // Groups.
   void UpdateUngroupedPiecesList();

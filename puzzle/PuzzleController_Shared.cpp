@@ -115,6 +115,14 @@ void PuzzleController::PlaceShared(const std::vector<SharedPlace>& _places) {
   if (!loose.empty() && !fullyIn3D && !changeOnlyRotation) bringToFront(pieces[loose.front()]);
 }
 
+void PuzzleController::SplitShared(const std::vector<std::int32_t>& _ids) {
+  for (const std::int32_t id : _ids)
+    if (currentPiece >= 0 && id == currentPiece) CancelHold();
+  for (const std::int32_t id : _ids)
+    if (valid(id, pieces.size())) detachFromGroup(pieces[id]);
+  if (enablePiecesGroups) CreateUngroupedPiecesList();
+}
+
 void PuzzleController::CancelHold() {
   if (SceneNode* held = currentObject.get(); held && currentPiece >= 0) {
     held->setLocalRotation(pickUpTurn);

@@ -4,6 +4,8 @@
 #include "LevelFixture.h"
 #include "common/RoomServer.h"
 #include "gameplay/TogetherPlay.h"
+#include "platform/SocketService.h"
+#include "together/Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tess::test {
@@ -212,6 +216,78 @@ TEST_F(TogetherTest, NoServerIsAClearMessageAndThePuzzlePlaysOnAlone) {
   alone.grab(0);
   stepAll(2);
   EXPECT_TRUE(alone.holds(0));
+}
+
+/// A room played by the test itself: what the game sends is kept, what the room says is handed in.
+struct ScriptedRoom {
+  std::vector<std::string> sent, toGame;
+};
+class ScriptedConnection : public SocketConnection {
+ public:
+  explicit ScriptedConnection(std::shared_ptr<ScriptedRoom> room) : room_(std::move(room)) {}
+  State state() const override { return State::Open; }
+  void send(const std::string& text) override { room_->sent.push_back(text); }
+  std::vector<std::string> receive() override { return std::exchange(room_->toGame, {}); }
+  std::string closeReason() const override { return {}; }
+  void close() override {}
+
+ private:
+  std::shared_ptr<ScriptedRoom> room_;
+};
+class ScriptedSockets : public SocketService {
+ public:
+  explicit ScriptedSockets(std::shared_ptr<ScriptedRoom> room) : room_(std::move(room)) {}
+  std::unique_ptr<SocketConnection> connect(const std::string&) override {
+    return std::make_unique<ScriptedConnection>(room_);
+  }
+
+ private:
+  std::shared_ptr<ScriptedRoom> room_;
+};
+
+TEST(TogetherRefusals, ADropTheRoomRefusedUndoesItsJoinsAndStartOverLeavesASharedTableAlone) {
+  auto room = std::make_shared<ScriptedRoom>();
+  Player ben("ws://unused", "Ben");
+  ben.host.engine().setSockets(std::make_unique<ScriptedSockets>(room));
+  ben.together().JoinRoom("26RQ4MSH");
+  namespace tg = together;
+  tg::Table table;
+  table.puzzle = "test-3x2";
+  table.players = {{1, 0, "Ben", true}};
+  table.pieces.assign(6, tg::TablePiece{});
+  room->toGame = {tg::Protocol::encode(tg::ServerMessage{tg::Welcome{1, 0, "26RQ4MSH"}}),
+                  tg::Protocol::encode(tg::ServerMessage{table})};
+  ben.host.step(2);
+  ASSERT_EQ(ben.together().GetPhase(), TogetherPlay::Phase::InRoom);
+
+  // Start over would scatter this table alone, apart from the room's.
+  const auto at = ben.puzzle().GetSharedPlace(4);
+  ben.puzzle().MoveShared(4, at.x + 1.3f, at.y + 0.9f, at.turn);  // where the room laid it
+  const Vec3 before = ben.centre(4);
+  ben.game().ResetPuzzle();
+  ben.host.step(30);
+  EXPECT_NEAR(distance(ben.centre(4), before), 0, 1e-4) << "a shared table is not scattered afresh";
+
+  // Ben lays piece 0 beside piece 1 as they lie in the picture: they join here at once.
+  ben.grab(0);
+  ben.host.step(2);
+  ben.slideTo(ben.centre(1) + (ben.home(0) - ben.home(1)));
+  ben.host.step(3);
+  ben.lift();
+  ben.host.step(2);
+  ASSERT_EQ(ben.puzzle().GetGroupMembers(0).size(), 2u) << "the drop joined the pair";
+  const bool dropSent = std::any_of(room->sent.begin(), room->sent.end(),
+                                    [](const std::string& m) { return m.rfind("drop piece=0 ", 0) == 0; });
+  ASSERT_TRUE(dropSent);
+
+  // The room did not take the pick nor the drop (another player had the piece first): the join goes,
+  // and the game asks for the room's table.
+  room->sent.clear();
+  room->toGame = {tg::Protocol::encode(tg::ServerMessage{tg::Refused{0}})};
+  ben.host.step(2);
+  EXPECT_EQ(ben.puzzle().GetGroupMembers(0).size(), 1u);
+  EXPECT_EQ(ben.puzzle().GetGroupMembers(1).size(), 1u);
+  EXPECT_NE(std::find(room->sent.begin(), room->sent.end(), "sync"), room->sent.end());
 }
 
 }  // namespace

@@ -50,6 +50,26 @@ TEST(PuzzleDescriptions, TextAndLinkReadBackAsTheSamePuzzle) {
   EXPECT_EQ(big.puzzle->cols * big.puzzle->rows, 9900);
 }
 
+TEST(PuzzleDescriptions, AnOwnPictureOrALevelReadsBackAsTheSamePuzzle) {
+  PuzzleDescription own;
+  own.own = "meadow";
+  own.cols = 5;
+  own.rows = 3;
+  own.style = CutStyle::Squares;
+  own.seed = 12;
+  PuzzleDescription level;
+  level.level = 42;
+  level.style = CutStyle::Varied;
+  level.seed = 999;
+  for (const auto& [d, text] : {std::pair{own, "puzzle=1;own=meadow;cols=5;rows=3;rotate=0;style=squares;seed=12;"},
+                                std::pair{level, "puzzle=1;level=42;style=varied;seed=999;"}}) {
+    EXPECT_EQ(d.text(), text);
+    const PuzzleDescription::Reading r = PuzzleDescription::fromLink(d.link("https://play.example/"));
+    ASSERT_TRUE(r.puzzle) << r.why;
+    EXPECT_EQ(*r.puzzle, d);
+  }
+}
+
 TEST(PuzzleDescriptions, EveryFieldOutsideWhatTheChooserAllowsIsRefused) {
   const std::string pic = "picture=https://h/p.png;";
   const std::string good = "puzzle=1;" + pic + "cols=4;rows=4;rotate=0;style=classic;seed=5;";
@@ -85,7 +105,18 @@ TEST(PuzzleDescriptions, EveryFieldOutsideWhatTheChooserAllowsIsRefused) {
       {"puzzle=1;" + pic + "cols=4;seed=5;", "has no rows"},
       {"puzzle=1;" + pic + "cols=4;cols=5;rows=4;seed=5;", "cols twice"},
       {"puzzle=1;" + pic + pic + "cols=4;rows=4;seed=5;", "picture twice"},
-      {"puzzle=1;" + pic + "cols=4;rows=4;seed=5;level=3;", "something no puzzle has: level=3"},
+      {"puzzle=1;" + pic + "cols=4;rows=4;seed=5;level=3;", "more than one picture"},
+      {"puzzle=1;" + pic + "own=meadow;cols=4;rows=4;seed=5;", "more than one picture"},
+      {"puzzle=1;own=;cols=4;rows=4;seed=5;", "not one a game could have"},
+      {"puzzle=1;own=..%2Fsecret;cols=4;rows=4;seed=5;", "not one a game could have"},
+      {"puzzle=1;own=a%20b;cols=4;rows=4;seed=5;", "not one a game could have"},
+      {"puzzle=1;own=meadow;rows=4;seed=5;", "has no cols"},
+      {"puzzle=1;level=0;seed=5;", "level must be 1 to 999"},
+      {"puzzle=1;level=1000;seed=5;", "level must be 1 to 999"},
+      {"puzzle=1;level=07;seed=5;", "level must be"},
+      {"puzzle=1;level=7;", "has no seed"},
+      {"puzzle=1;level=7;cols=4;seed=5;", "cannot set its cols"},
+      {"puzzle=1;level=7;rotate=1;seed=5;", "cannot set its rotate"},
       {"puzzle=1;" + pic + "cols=4;;rows=4;seed=5;", "something no puzzle has"},
       {"puzzle=1;" + pic + "cols=4;rows=4;seed=5;junk", "something no puzzle has: junk"},
   };

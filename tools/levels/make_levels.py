@@ -32,7 +32,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # the finale, then the splash (where the game starts), the menu that the splash leads to, and the chooser.
 SELECT = "scenes/SelectLevel"
 AFTER_LEVELS = ["scenes/Finale", "scenes/Splash", "scenes/Menu", "scenes/MakeYourOwn", "scenes/Daily",
-                "scenes/DailyCalendar", "scenes/Statistics"]
+                "scenes/DailyCalendar", "scenes/Statistics", "scenes/Join"]
 
 SETTINGS = {
     "speaker": "pictures/speaker.png",

@@ -86,6 +86,8 @@ void HeadlessHost::mouseUp() {
 
 void HeadlessHost::releaseKey(Key key) { keys_[static_cast<std::size_t>(key)] = true; }
 
+void HeadlessHost::type(const std::string& text) { typed_ += text; }
+
 void HeadlessHost::buildInput() {
   InputState& s = engine_.input().state();
   s.touchCount = 0;
@@ -119,6 +121,8 @@ void HeadlessHost::buildInput() {
   }
   s.keysReleased = keys_;
   keys_ = {};
+  s.typed = std::move(typed_);
+  typed_.clear();
 }
 
 void HeadlessHost::step(int count) {

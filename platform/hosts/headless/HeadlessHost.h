@@ -46,6 +46,8 @@ class HeadlessHost {
   void mouseUp();
 
   void releaseKey(Key key);
+  /// Text typed on a keyboard, seen in the next frame.
+  void type(const std::string& text);
 
   /// Runs `count` frames of `frameDuration` each.
   void step(int count = 1);
@@ -86,6 +88,7 @@ class HeadlessHost {
   bool mouseHeld_ = false, mouseWasHeld_ = false;
   bool mouseDownUnseen_ = false, mouseUpPending_ = false;  // a click between two frames
   std::array<bool, static_cast<int>(Key::Count)> keys_{};
+  std::string typed_;
 };
 
 }  // namespace tess

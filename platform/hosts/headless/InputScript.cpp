@@ -35,8 +35,9 @@ bool toKey(std::string_view s, Key& out) {
     std::string_view name;
     Key key;
   };
-  static constexpr Name names[] = {{"escape", Key::Escape}, {"space", Key::Space}, {"enter", Key::Enter},
-                                   {"f1", Key::F1},         {"f2", Key::F2},       {"f3", Key::F3}};
+  static constexpr Name names[] = {
+      {"escape", Key::Escape}, {"space", Key::Space}, {"enter", Key::Enter},        {"f1", Key::F1},
+      {"f2", Key::F2},         {"f3", Key::F3},       {"backspace", Key::Backspace}};
   for (const Name& n : names)
     if (n.name == s) {
       out = n.key;

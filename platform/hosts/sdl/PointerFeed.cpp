@@ -175,6 +175,10 @@ void PointerFeed::advancePinch() {
 
 void PointerFeed::releaseKey(Key key) { keys_[static_cast<std::size_t>(key)] = true; }
 
+void PointerFeed::type(const char* text) {
+  if (text) typed_ += text;
+}
+
 void PointerFeed::buildFrame(InputState& out) {
   advancePinch();
 
@@ -206,6 +210,8 @@ void PointerFeed::buildFrame(InputState& out) {
   mouseWasHeld_ = held;
   out.keysReleased = keys_;
   keys_.fill(false);
+  out.typed = std::move(typed_);
+  typed_.clear();
   out.wheel = pinchStage_ == PinchStage::Placed ? pinchAmount_ : 0;
 
   // Advance the phases for the next frame.

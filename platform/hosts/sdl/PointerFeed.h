@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tess::sdl {
@@ -43,6 +44,7 @@ class PointerFeed {
   void rightButton(bool down);
   void wheel(float steps);
   void releaseKey(Key key);
+  void type(const char* text);
 
   /// Fills `out` for the coming frame and advances the phases (Began → Moved/Stationary, Ended → gone).
   void buildFrame(InputState& out);
@@ -85,6 +87,7 @@ class PointerFeed {
   float pinchAmount_ = 0;
   PinchStage pinchStage_ = PinchStage::Idle;
   std::array<bool, static_cast<int>(Key::Count)> keys_{};
+  std::string typed_;
 };
 
 }  // namespace tess::sdl

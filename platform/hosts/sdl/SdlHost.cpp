@@ -238,8 +238,14 @@ void SdlHost::pollEvents() {
           }
         }
         break;
+      case SDL_TEXTINPUT:
+        pointers_.type(e.text.text);
+        break;
       case SDL_KEYUP:
         switch (e.key.keysym.sym) {
+          case SDLK_BACKSPACE:
+            pointers_.releaseKey(Key::Backspace);
+            break;
           case SDLK_ESCAPE:
           case SDLK_AC_BACK:
             pointers_.releaseKey(Key::Escape);
