@@ -73,6 +73,10 @@ void TogetherPanel::onFrame() {
     together->JoinRoom(joining_);
     joining_.clear();
   }
+}
+
+void TogetherPanel::onAfterUpdates() {
+  // After the room's messages of this frame: the panel shows the room as it is now.
   const bool shared = game && game->sharedTable;
   for (const Ref<UIButton>& b : startOver)
     if (b) b->interactable = !shared;

@@ -66,6 +66,7 @@ class TogetherPanel : public Component {
 
   void onCreate() override;
   void onFrame() override;
+  void onAfterUpdates() override;
 
  private:
   void show();

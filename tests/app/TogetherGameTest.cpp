@@ -250,6 +250,39 @@ TEST_F(TogetherGame, ARoomLinkOrTheCommandLinesCodeOpensTheJoinScreenAndJoinsAtO
       << ben.textOf("Join Status");
 }
 
+TEST_F(TogetherGame, APuzzleWithNoRoomOrAServerOutOfReachSaysWhyOnThePanel) {
+  Game dan("ws://127.0.0.1:1/together", "Dan");
+  ASSERT_TRUE(dan.opened);
+  games = {&dan};
+  // A level, with the server out of reach: the panel says so, and the puzzle plays on alone.
+  ASSERT_TRUE(dan.host.engine().loadSceneNow("scenes/levels/Level005"));
+  ASSERT_TRUE(until([&] { return dan.puzzle() && dan.puzzle()->IsPrepared(); }));
+  stepAll(120);
+  ASSERT_TRUE(dan.tap("Pause Button"));
+  ASSERT_TRUE(dan.tap("Pause Together Button"));
+  ASSERT_TRUE(dan.tap("Make Room Button"));
+  EXPECT_TRUE(until([&] { return dan.textOf("Room Code") == "Cannot play together"; }, 600));
+  EXPECT_NE(dan.textOf("Room Status").find("Cannot reach the server"), std::string::npos) << dan.textOf("Room Status");
+  EXPECT_FALSE(dan.find<GameController>()->sharedTable);
+  EXPECT_TRUE(dan.shown("Make Room Button")) << "another try is a tap away";
+
+  // A photo of this device: no other device can make its puzzle.
+  dan.host.engine().time().setTimeScale(1);  // as leaving a paused level by its Menu button does
+  const std::string photo = std::string(TESSARINE_SOURCE_DIR) + "/app/data/levels/level-002.jpg";
+  ASSERT_TRUE(dan.host.engine().loadSceneNow(app::GameData::kMakeYourOwnScene));
+  dan.host.step();
+  dan.find<app::PicturePicker>()->SetGrid(3, 2);
+  dan.find<app::PicturePicker>()->ChooseExternal(photo);
+  dan.find<app::PicturePicker>()->Generate();
+  ASSERT_TRUE(until([&] { return dan.find<app::PicturePicker>()->HasPuzzleInPlay(); }));
+  stepAll(60);
+  ASSERT_TRUE(dan.tap("Pause Button"));
+  ASSERT_TRUE(dan.tap("Pause Together Button"));
+  ASSERT_TRUE(dan.tap("Make Room Button"));
+  EXPECT_EQ(dan.textOf("Room Status"), app::PicturePicker::kPhotoRoomNote);
+  EXPECT_EQ(dan.together()->GetPhase(), TogetherPlay::Phase::Alone);
+}
+
 /// The Join screen and the room panel keep inside every screen, their buttons apart.
 class TogetherScreens : public GameKit, public ::testing::WithParamInterface<Size> {};
 
