@@ -136,6 +136,7 @@ void TogetherPlay::JoinRoom(const std::string& _code) {
 
 void TogetherPlay::Leave() {
   link.socket.reset();
+  roomPuzzle = nullptr;
   phase = Phase::Alone;
   room.clear();
   joinCode.clear();
@@ -204,6 +205,13 @@ void TogetherPlay::onAfterUpdates() {
       for (Player& pl : players) pl.holding = -1;
       showRoom();
     }
+  }
+  // Another puzzle in play (the player cut a new one) is not the room's: the room is left, and the
+  // new puzzle plays alone.
+  if (phase != Phase::Alone && roomPuzzle && !pendingTable && puzzle() != roomPuzzle.get()) {
+    engine().log().message("Play together: another puzzle was started, the room " + room + " is left");
+    Leave();
+    return;
   }
   if (phase == Phase::Lost && now >= reconnectAt) connect();
   if (pendingTable) {
@@ -367,6 +375,7 @@ void TogetherPlay::handle(const std::string& text) {
 }
 
 void TogetherPlay::applyTable(const tg::Table& table) {
+  roomPuzzle = puzzle();
   seq = table.seq;
   dropsSent.clear();
   awaitingTable = false;

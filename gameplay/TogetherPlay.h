@@ -136,6 +136,7 @@ class TogetherPlay : public Component {
   std::shared_ptr<PendingTable> pendingTable;
   bool puzzleAsked = false;
   Ref<PuzzleController> puzzleBefore;
+  Ref<PuzzleController> roomPuzzle;                                    ///< the puzzle the room's table lies on
   std::vector<std::vector<PuzzleController::SharedPlace>> publishing;  ///< groups still to publish
   float reconnectAt = -1;
   float reconnectWait = 0.5f;

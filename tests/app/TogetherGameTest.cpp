@@ -186,6 +186,13 @@ TEST_F(TogetherGame, ARoomOfMakeYourOwnIsJoinedByItsCodeTappedOnTheJoinScreen) {
   EXPECT_TRUE(ben.shown("Make Room Button"));
   stepAll(2);
   EXPECT_TRUE(ben.scene().find("Pause Reset Button")->getComponent<UIButton>()->interactable);
+
+  // Anna cuts another puzzle: it is not the room's, so she leaves the room and plays it alone.
+  anna.host.engine().makeCurrent();
+  ASSERT_TRUE(anna.tap("New Button"));
+  ASSERT_TRUE(anna.tap("Generate Button"));
+  EXPECT_TRUE(until([&] { return anna.together()->GetPhase() == TogetherPlay::Phase::Alone; }));
+  EXPECT_FALSE(anna.find<GameController>()->sharedTable);
 }
 
 TEST_F(TogetherGame, ALevelsRoomOpensTheSameLevelWithTheSameCutForACodeTypedOnTheKeyboard) {
