@@ -11,6 +11,7 @@
 #include "app/PicturePicker.h"
 #include "app/RoomEntry.h"
 #include "app/ScriptStates.h"
+#include "app/TogetherPanel.h"
 #include "core/IntText.h"
 #include "gameplay/GameController.h"
 #include "generation/CutStyle.h"
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
   engine.addSceneSource(std::move(downloads));
 #endif
   if (!tess::app::GameData::open(engine, assets->root)) return 1;
+  // A room handed to a scene that never opened (the game ended first) is not joined on a later start.
+  for (const char* handed : {tess::app::TogetherPanel::kHandoverRoomKey, tess::app::TogetherPanel::kHandoverPuzzleKey,
+                             tess::app::RoomEntry::kOpenKey})
+    engine.prefs().deleteKey(handed);
   if (!game.room.empty()) {
     if (!tess::app::RoomEntry::OpenWith(engine, game.room, true)) return 1;
   } else if (game.given) {
