@@ -133,7 +133,14 @@ void TogetherPanel::ChangeName() {
 void TogetherPanel::ShareRoom() {
   if (!together || together->GetRoom().empty()) return;
   const std::string link = together->GetLink();
-  engine().device().share("A Tessarine room", link.empty() ? "Tessarine room " + together->GetRoom() : link);
+  const Device::Shared done =
+      engine().device().share("A Tessarine room", link.empty() ? "Tessarine room " + together->GetRoom() : link);
+  // The notes Share gives a puzzle's link, for a few seconds in place of the room's line.
+  note_ = done == Device::Shared::Sheet    ? PicturePicker::kSharedNote
+          : done == Device::Shared::Copied ? (link.empty() ? kCodeCopiedNote : PicturePicker::kCopiedNote)
+                                           : PicturePicker::kNotCopiedNote;
+  noteUntil_ = engine().time().realTime() + kNoteSeconds;
+  show();
 }
 
 void TogetherPanel::LeaveRoom() {
@@ -172,6 +179,7 @@ void TogetherPanel::show() {
     code = "Room " + together->GetRoom();
     status = "Connection lost, trying again...";
   }
+  if (!note_.empty() && engine().time().realTime() < noteUntil_) status = note_;
   if (codeLabel) codeLabel->text = code;
   if (statusLabel) statusLabel->text = status;
   if (nameLabel) nameLabel->text = "You: " + TogetherPlay::PlayerName(engine().prefs());

@@ -61,6 +61,8 @@ class TogetherPanel : public Component {
 
   /// A scene opened to join room `code` whose puzzle `description` says: kept until the scene takes it.
   static void HandOver(Engine& engine, const std::string& code, const std::string& description);
+  static constexpr const char* kCodeCopiedNote = "Code copied: paste it to a friend";
+  static constexpr float kNoteSeconds = 4;
   static constexpr const char* kHandoverRoomKey = "TogetherJoin_room";
   static constexpr const char* kHandoverPuzzleKey = "TogetherJoin_puzzle";
 
@@ -72,6 +74,8 @@ class TogetherPanel : public Component {
   void show();
   std::string joining_;  // the room to join once the puzzle is cut
   std::string why_;      // why no room could be made
+  std::string note_;     // what became of the last Share, shown until `noteUntil_` (real time)
+  float noteUntil_ = -1;
 };
 
 }  // namespace tess::app

@@ -11,6 +11,7 @@
 #include "core/MathUtil.h"
 #include "gameplay/TogetherPlay.h"
 #include "generation/PuzzleGenerator_Runtime.h"
+#include "platform/Device.h"
 #include "together/RoomCode.h"
 
 #include <gtest/gtest.h>
@@ -106,8 +107,12 @@ class TogetherGame : public ::testing::Test {
     const std::string code = g.together()->GetRoom();
     g.host.step();
     EXPECT_EQ(g.textOf("Room Code"), "Room " + code);
-    EXPECT_TRUE(g.shown("Room Share Button"));
     EXPECT_FALSE(g.shown("Make Room Button"));
+    // Share hands on the code (no page here to link to) and says so.
+    EXPECT_TRUE(g.tap("Room Share Button"));
+    auto* device = dynamic_cast<RecordingDevice*>(&g.host.engine().device());
+    EXPECT_TRUE(device && !device->shares.empty() && device->shares.back() == "Tessarine room " + code);
+    EXPECT_EQ(g.textOf("Room Status"), app::TogetherPanel::kCodeCopiedNote);
     EXPECT_TRUE(g.tap("Room Close Button"));
     EXPECT_TRUE(g.tap("Resume Button"));
     stepAll(90);  // the maker's table is published
