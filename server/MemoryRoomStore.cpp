@@ -27,16 +27,22 @@ void MemoryRoomStore::commit(const Room& room, std::int64_t baseSeq, const std::
   } else if (it->second.seq != baseSeq) {
     status = CommitStatus::Conflict;
   } else {
-    it->second = room;
-    it->second.dirty.clear();
+    // Only what changed is copied: a room of many pieces is not copied whole for every move.
+    it->second.takeChanges(room);
   }
   // The events go out before the answer, as a shared store's would come back to every server.
-  if (status == CommitStatus::Done)
-    boost::asio::post(io_, [this, code = room.code, baseSeq, events] {
-      for (std::size_t i = 0; i < events.size(); ++i)
-        if (sink_) sink_(code, baseSeq + 1 + static_cast<std::int64_t>(i), events[i]);
-    });
-  boost::asio::post(io_, [done = std::move(done), status] { done(status); });
+  std::vector<std::string> sent;
+  if (status == CommitStatus::Done) sent = events;
+  boost::asio::post(io_, [this, code = room.code, baseSeq, sent = std::move(sent), done = std::move(done), status] {
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      if (sink_) sink_(code, baseSeq + 1 + static_cast<std::int64_t>(i), sent[i]);
+    done(status);
+  });
+}
+
+void MemoryRoomStore::leasesGone(const std::set<std::string>&, std::function<void(std::set<std::string>)> done) {
+  // Every player here is on this process: no lease of another can run out.
+  boost::asio::post(io_, [done = std::move(done)] { done({}); });
 }
 
 }  // namespace tess::server

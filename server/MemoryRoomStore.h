@@ -22,6 +22,7 @@ class MemoryRoomStore : public RoomStore {
   void unwatch(const std::string&) override {}
   void keep(const std::string&) override {}
   void end(const std::string& code) override { rooms_.erase(code); }
+  void leasesGone(const std::set<std::string>&, std::function<void(std::set<std::string>)> done) override;
 
  private:
   boost::asio::io_context& io_;

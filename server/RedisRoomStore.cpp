@@ -1,17 +1,21 @@
 #include "server/RedisRoomStore.h"
 
 #include "server/Log.h"
+#include "server/RoomCodeSource.h"
 
 #include <hiredis/hiredis.h>
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace tess::server {
 namespace {
 
 const std::string kPrefix = "tessarine:room:";
+const std::string kLeasePrefix = "tessarine:lease:";
 
 // KEYS[1] the room, KEYS[2] its channel; ARGV: the seq the change was made from, the number of fields,
 // field and value pairs (an empty value removes the field), the room's lifetime, then the events.
@@ -59,14 +63,26 @@ std::vector<std::string> writeArgs(const Room& room, bool onlyNew) {
 
 }  // namespace
 
-RedisRoomStore::RedisRoomStore(boost::asio::io_context& io, const std::string& host, unsigned short port)
-    : io_(io), commands_(io, host, port), channels_(io, host, port) {
+RedisRoomStore::RedisRoomStore(boost::asio::io_context& io, const std::string& host, unsigned short port,
+                               std::chrono::milliseconds lease)
+    : io_(io),
+      commands_(io, host, port),
+      channels_(io, host, port),
+      process_(RoomCodeSource::next()),
+      lease_(lease),
+      renewTimer_(io) {
+  renew();
   commands_.onDown = [this] {
     if (lostSaid_) return;
     lostSaid_ = true;
     Log::line("Lost the room store (Redis at " + commands_.where() + "): rooms go on in this server");
   };
   commands_.onUp = [this] {
+    // The change script is sent once a connection and named by its digest after that.
+    commands_.command({"SCRIPT", "LOAD", kCommit}, [this](const redisReply* r) {
+      if (r && r->type == REDIS_REPLY_STRING) commitDigest_.assign(r->str, r->len);
+    });
+    commands_.command({"SET", kLeasePrefix + process_, "1", "PX", std::to_string(lease_.count())}, {});
     if (!lostSaid_) return Log::line("Rooms kept in Redis at " + commands_.where());
     lostSaid_ = false;
     Log::line("The room store is back (Redis at " + commands_.where() + ")");
@@ -109,8 +125,8 @@ void RedisRoomStore::load(const std::string& code, std::function<void(std::optio
 
 void RedisRoomStore::commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
                             std::function<void(CommitStatus)> done) {
-  std::vector<std::string> args = {"EVAL",
-                                   kCommit,
+  std::vector<std::string> args = {commitDigest_.empty() ? "EVAL" : "EVALSHA",
+                                   commitDigest_.empty() ? kCommit : commitDigest_,
                                    "2",
                                    kPrefix + room.code,
                                    kPrefix + room.code,
@@ -122,10 +138,51 @@ void RedisRoomStore::commit(const Room& room, std::int64_t baseSeq, const std::v
   }
   args.push_back(std::to_string(kRoomSeconds));
   args.insert(args.end(), events.begin(), events.end());
-  commands_.command(args, [done = std::move(done)](const redisReply* r) {
+  send(std::move(args), std::move(done));
+}
+
+void RedisRoomStore::send(std::vector<std::string> args, std::function<void(CommitStatus)> done) {
+  auto kept = std::make_shared<std::vector<std::string>>(std::move(args));
+  commands_.command(*kept, [this, kept, done = std::move(done)](const redisReply* r) mutable {
+    std::vector<std::string>& again = *kept;
+    if (r && r->type == REDIS_REPLY_ERROR && again[0] == "EVALSHA" &&
+        std::string_view(r->str, r->len).starts_with("NOSCRIPT")) {
+      // Redis forgot the script (flushed): the change goes again with the script itself.
+      commitDigest_.clear();
+      again[0] = "EVAL";
+      again[1] = kCommit;
+      return send(std::move(again), std::move(done));
+    }
     if (r && r->type == REDIS_REPLY_ERROR) Log::line("The room store refused a change: " + std::string(r->str, r->len));
     if (!r || r->type != REDIS_REPLY_INTEGER) return done(CommitStatus::Unavailable);
     done(r->integer == 0 ? CommitStatus::Done : r->integer == -1 ? CommitStatus::Missing : CommitStatus::Conflict);
+  });
+}
+
+void RedisRoomStore::renew() {
+  // The lease says that this process lives: while it runs, its players stay theirs; once it has run
+  // out, another process lets go of what they held.
+  if (commands_.up())
+    commands_.command({"SET", kLeasePrefix + process_, "1", "PX", std::to_string(lease_.count())}, {});
+  renewTimer_.expires_after(std::max(lease_ / 4, std::chrono::milliseconds(10)));
+  renewTimer_.async_wait([this](const boost::system::error_code& ec) {
+    if (!ec) renew();
+  });
+}
+
+void RedisRoomStore::leasesGone(const std::set<std::string>& processes,
+                                std::function<void(std::set<std::string>)> done) {
+  std::vector<std::string> args = {"MGET"};
+  for (const std::string& p : processes) args.push_back(kLeasePrefix + p);
+  if (processes.empty()) return boost::asio::post(io_, [done = std::move(done)] { done({}); });
+  commands_.command(args, [processes, done = std::move(done)](const redisReply* r) {
+    std::set<std::string> gone;
+    if (r && r->type == REDIS_REPLY_ARRAY && r->elements == processes.size()) {
+      auto p = processes.begin();
+      for (std::size_t i = 0; i < r->elements; ++i, ++p)
+        if (r->element[i]->type == REDIS_REPLY_NIL) gone.insert(*p);
+    }
+    done(std::move(gone));
   });
 }
 

@@ -4,8 +4,13 @@
 #include "server/RoomStore.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace tess::server {
 
@@ -19,7 +24,10 @@ class RedisRoomStore : public RoomStore {
   /// A room nobody changed nor kept for this long ends.
   static constexpr int kRoomSeconds = 900;
 
-  RedisRoomStore(boost::asio::io_context& io, const std::string& host, unsigned short port);
+  /// The process's lease is renewed several times within `lease`; it runs out that long after the
+  /// process stopped renewing it.
+  RedisRoomStore(boost::asio::io_context& io, const std::string& host, unsigned short port,
+                 std::chrono::milliseconds lease = std::chrono::milliseconds(5000));
 
   void setSink(EventSink sink) override { sink_ = std::move(sink); }
   /// Called when Redis is there again after it was lost.
@@ -35,12 +43,22 @@ class RedisRoomStore : public RoomStore {
   void end(const std::string&) override {}  // a room ends by itself in Redis, unless another server keeps it
   /// Writes a room this server went on with while Redis was away, unless Redis has it at a later seq.
   void restore(const Room& room) override;
+  std::string process() const override { return process_; }
+  void leasesGone(const std::set<std::string>& processes, std::function<void(std::set<std::string>)> done) override;
 
  private:
+  /// Sends a change; one Redis no longer knows the script of goes again with the script itself.
+  void send(std::vector<std::string> args, std::function<void(CommitStatus)> done);
+  void renew();
+
   boost::asio::io_context& io_;
   RedisLink commands_, channels_;
   EventSink sink_;
   std::set<std::string> watched_;
+  std::string process_;
+  std::chrono::milliseconds lease_;
+  boost::asio::steady_timer renewTimer_;
+  std::string commitDigest_;  ///< the change script's digest, once Redis has it
   bool lostSaid_ = false;
 };
 

@@ -37,6 +37,15 @@ bool readDecimal(const std::string& s, double& out) {
   return d.has_value();
 }
 
+/// `to[id]` becomes what `from` has under `id`, or goes when `from` has nothing there.
+template <class Map>
+void copyEntry(Map& to, const Map& from, std::int32_t id) {
+  if (const auto it = from.find(id); it != from.end())
+    to[id] = it->second;
+  else
+    to.erase(id);
+}
+
 }  // namespace
 
 Room Room::make(std::string code, std::string puzzle, std::int32_t pieceCount) {
@@ -136,8 +145,14 @@ RoomOutcome Room::leave(std::int32_t player) {
   if (it == players.end() || !it->second.online) return out;
   it->second.online = false;
   dirty.insert("u:" + std::to_string(player));
+  if (via.erase(player)) dirty.insert("p:" + std::to_string(player));
   out.events.push_back(Left{next(), player});
   return out;
+}
+
+void Room::connectVia(std::int32_t player, const std::string& process) {
+  via[player] = process;
+  dirty.insert("p:" + std::to_string(player));
 }
 
 RoomOutcome Room::release(std::int32_t player) {
@@ -325,6 +340,10 @@ std::string Room::field(const std::string& name) const {
     const auto it = holds.find(id);
     return it == holds.end() ? "" : std::to_string(it->second);
   }
+  if (name[0] == 'p') {
+    const auto it = via.find(id);
+    return it == via.end() ? "" : it->second;
+  }
   if (name[0] == 'u') {
     const auto it = players.find(id);
     if (it == players.end()) return "";
@@ -335,12 +354,37 @@ std::string Room::field(const std::string& name) const {
   return "";
 }
 
+void Room::takeChanges(const Room& from) {
+  for (const std::string& name : from.dirty) {
+    std::int32_t id = 0;
+    const bool numbered = name.size() >= 3 && name[1] == ':' && readInt(name.substr(2), id);
+    if (name == "s") {
+      seq = from.seq;
+    } else if (name == "z") {
+      puzzle = from.puzzle;
+    } else if (name == "n") {
+      pieces = from.pieces;
+    } else if (name == "w") {
+      won = from.won;
+    } else if (numbered && name[0] == 'k' && id >= 0 && static_cast<std::size_t>(id) < pieces.size()) {
+      pieces[id] = from.pieces[id];
+    } else if (numbered && name[0] == 'h') {
+      copyEntry(holds, from.holds, id);
+    } else if (numbered && name[0] == 'u') {
+      copyEntry(players, from.players, id);
+    } else if (numbered && name[0] == 'p') {
+      copyEntry(via, from.via, id);
+    }
+  }
+}
+
 std::map<std::string, std::string> Room::fields() const {
   std::map<std::string, std::string> out;
   std::vector<std::string> names = {"s", "z", "n", "w"};
   for (std::size_t i = 0; i < pieces.size(); ++i) names.push_back("k:" + std::to_string(i));
   for (const auto& [group, holder] : holds) names.push_back("h:" + std::to_string(group));
   for (const auto& [number, p] : players) names.push_back("u:" + std::to_string(number));
+  for (const auto& [number, process] : via) names.push_back("p:" + std::to_string(number));
   for (const std::string& name : names)
     if (std::string v = field(name); !v.empty()) out[name] = std::move(v);
   return out;
@@ -371,6 +415,8 @@ std::optional<Room> Room::fromFields(const std::string& code, const std::map<std
     } else if (name[0] == 'h' && id < count) {
       std::int32_t holder = 0;
       if (readInt(value, holder)) room.holds[id] = holder;
+    } else if (name[0] == 'p' && !value.empty()) {
+      room.via[id] = value;
     } else if (name[0] == 'u' && parts.size() == 5) {
       RoomPlayer p;
       const auto nameText = Protocol::percentDecode(parts[4]);

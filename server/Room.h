@@ -44,6 +44,8 @@ class Room {
   std::vector<TablePiece> pieces;
   std::map<std::int32_t, RoomPlayer> players;
   std::map<std::int32_t, std::int32_t> holds;  ///< group (its smallest piece) → player
+  /// An online player → the server process (as a shared store names it) whose connection they are on.
+  std::map<std::int32_t, std::string> via;
   bool won = false;
   std::set<std::string> dirty;  ///< names of the fields changed since the store last took them
 
@@ -51,6 +53,8 @@ class Room {
 
   RoomOutcome join(const std::string& tokenHash, const std::string& name);
   RoomOutcome leave(std::int32_t player);
+  /// The player is on a connection of that server process.
+  void connectVia(std::int32_t player, const std::string& process);
   /// A dropped-out player lets go of what they held, where the room last had it.
   RoomOutcome release(std::int32_t player);
   RoomOutcome pick(std::int32_t player, const Pick& m);
@@ -64,6 +68,8 @@ class Room {
   std::optional<std::int32_t> heldBy(std::int32_t player) const;
   std::int32_t onlineCount() const;
 
+  /// Takes the fields `from` (the same room further on) changed, as its `dirty` names them.
+  void takeChanges(const Room& from);
   /// The room as a store keeps it: one text per field ("s" seq, "k:7" piece 7, "u:2" player 2, ...).
   std::map<std::string, std::string> fields() const;
   /// The text of one field, empty when the field is gone.

@@ -5,16 +5,32 @@
 #include "server/Session.h"
 #include "together/Protocol.h"
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace tess::server {
+namespace {
+
+/// A player joins, or comes back, on a connection of this process (named when the store is shared).
+std::function<RoomOutcome(Room&)> joining(std::string tokenHash, std::string name, std::string process) {
+  return [tokenHash = std::move(tokenHash), name = std::move(name), process = std::move(process)](Room& room) {
+    RoomOutcome out = room.join(tokenHash, name);
+    if (out.close.empty() && !process.empty()) room.connectVia(out.player, process);
+    return out;
+  };
+}
+
+}  // namespace
 
 RoomHub::RoomHub(boost::asio::io_context& io, RoomStore& store, Settings settings)
-    : io_(io), store_(store), settings_(settings), sweepTimer_(io) {
+    : io_(io), store_(store), settings_(settings), sweepTimer_(io), leaseTimer_(io) {
   store_.setSink(
       [this](const std::string& code, std::int64_t seq, const std::string& text) { onEvent(code, seq, text); });
   sweep();
+  if (!store_.process().empty()) checkLeases();
 }
 
 void RoomHub::create(const std::shared_ptr<Session>& session, std::string puzzle, std::int32_t pieces) {
@@ -35,11 +51,11 @@ void RoomHub::create(const std::shared_ptr<Session>& session, std::string puzzle
 }
 
 void RoomHub::join(const std::shared_ptr<Session>& session, const std::string& code) {
-  const std::string tokenHash = session->tokenHash, name = session->name;
-  queue(code, {session, [tokenHash, name](Room& room) { return room.join(tokenHash, name); },
-               [this, session, code](const RoomOutcome& out, const Room& room) {
-                 if (out.close.empty()) enter(session, code, out, room);
-               }});
+  const std::string tokenHash = session->tokenHash, name = session->name, process = store_.process();
+  queue(code,
+        {session, joining(tokenHash, name, process), [this, session, code](const RoomOutcome& out, const Room& room) {
+           if (out.close.empty()) enter(session, code, out, room);
+         }});
 }
 
 void RoomHub::enter(const std::shared_ptr<Session>& session, const std::string& code, const RoomOutcome& out,
@@ -114,6 +130,10 @@ void RoomHub::gone(const std::shared_ptr<Session>& session) {
   }
   const std::int32_t player = session->player;
   queue(code, {{}, [player](Room& room) { return room.leave(player); }, {}});
+  releaseLater(code, player);
+}
+
+void RoomHub::releaseLater(const std::string& code, std::int32_t player) {
   // A player who does not come back within a few seconds lets go of what they held.
   auto timer = std::make_shared<boost::asio::steady_timer>(io_, settings_.releaseAfter);
   timer->async_wait([this, timer, code, player](const boost::system::error_code& ec) {
@@ -124,6 +144,43 @@ void RoomHub::gone(const std::shared_ptr<Session>& session) {
                    return p != room.players.end() && !p->second.online ? room.release(player) : RoomOutcome{};
                  },
                  {}});
+  });
+}
+
+void RoomHub::checkLeases() {
+  // Players on a server process that stopped renewing its lease (killed, or cut off) are gone: nobody
+  // else would ever say so. The rooms that changed elsewhere are read again first, so that the next
+  // look sees who came in through which process.
+  std::set<std::string> others;
+  for (auto& [code, slot] : rooms_) {
+    if (slot.sessions.empty() || !slot.loaded) continue;
+    if (slot.stale && !slot.busy && slot.queue.empty()) queue(code, {{}, [](Room&) { return RoomOutcome{}; }, {}});
+    for (const auto& [player, process] : slot.room.via)
+      if (process != store_.process()) others.insert(process);
+  }
+  store_.leasesGone(others, [this](std::set<std::string> gone) {
+    // A store that was away and came back empty holds no lease until each process has renewed its own.
+    if (std::chrono::steady_clock::now() - storeBackAt_ < settings_.lease) gone.clear();
+    // Gathered first: a request queued here may run at once and change the room being looked at.
+    std::vector<std::tuple<std::string, std::int32_t, std::string>> strays;
+    for (auto& [code, slot] : rooms_)
+      if (!slot.sessions.empty())
+        for (const auto& [player, process] : slot.room.via)
+          if (gone.count(process)) strays.emplace_back(code, player, process);
+    for (const auto& [code, player, process] : strays) {
+      Log::line("Room " + code + ": player " + std::to_string(player) + " was on a server that is gone");
+      queue(code, {{},
+                   [player = player, process = process](Room& room) {
+                     const auto at = room.via.find(player);
+                     return at != room.via.end() && at->second == process ? room.leave(player) : RoomOutcome{};
+                   },
+                   {}});
+      releaseLater(code, player);
+    }
+    leaseTimer_.expires_after(settings_.leaseCheck);
+    leaseTimer_.async_wait([this](const boost::system::error_code& ec) {
+      if (!ec) checkLeases();
+    });
   });
 }
 
@@ -144,66 +201,101 @@ void RoomHub::run(const std::string& code) {
       if (found == rooms_.end()) return;
       Slot& s = found->second;
       s.busy = false;
+      std::shared_ptr<Batch> rejected = std::move(s.rejected);
+      if (rejected && (room || available)) {
+        // Asked again, in the same order, of the room as the store has it now.
+        for (auto op = rejected->ops.rbegin(); op != rejected->ops.rend(); ++op) s.queue.push_front(std::move(*op));
+        rejected.reset();
+      }
       if (room) {
         s.room = std::move(*room);
         s.loaded = true;
         s.stale = false;
+        reclaim(s);
       } else if (available) {
         return fail(code, 4404, "no such room");
       } else if (!s.loaded) {
         return fail(code, 1013, "the room store is away: try again");
       } else {
         s.stale = false;  // the store is away: the room goes on as this server has it
+        if (rejected) {
+          // That room already holds the change the store turned down: it stands, as when the store is away.
+          s.busy = true;
+          goOnAlone(code, s, *rejected);
+          s.busy = false;
+        }
       }
       run(code);
     });
     return;
   }
-  Op op = std::move(slot.queue.front());
-  slot.queue.pop_front();
-  Room changed = slot.room;
-  changed.dirty.clear();
+  // Every request waiting for the room goes into one change, made on the room itself: one write to the
+  // store and one message to each server of the room however many players moved meanwhile, so that a
+  // busy room catches up, and no copy of the room however many pieces it has.
+  auto batch = std::make_shared<Batch>();
   const std::int64_t baseSeq = slot.room.seq;
-  RoomOutcome out = op.change(changed);
-  if (out.events.empty()) {
+  while (!slot.queue.empty() && batch->ops.size() < kMaxBatch) {
+    batch->ops.push_back(std::move(slot.queue.front()));
+    slot.queue.pop_front();
+    batch->outs.push_back(batch->ops.back().change(slot.room));
+    for (const ServerMessage& e : batch->outs.back().events) batch->texts.push_back(Protocol::encode(e));
+  }
+  if (batch->texts.empty()) {
     slot.busy = false;
-    finish(op, out, slot.room);
+    finishAll(slot, *batch);
     return run(code);
   }
-  std::vector<std::string> texts;
-  texts.reserve(out.events.size());
-  for (const ServerMessage& e : out.events) texts.push_back(Protocol::encode(e));
-  slot.committing = changed.seq;
-  auto shared = std::make_shared<std::pair<Room, Op>>(std::move(changed), std::move(op));
-  store_.commit(shared->first, baseSeq, texts,
-                [this, code, shared, out = std::move(out), texts](CommitStatus status) mutable {
-                  const auto found = rooms_.find(code);
-                  if (found == rooms_.end()) return;
-                  Slot& s = found->second;
-                  s.busy = false;
-                  switch (status) {
-                    case CommitStatus::Done:
-                      s.room = std::move(shared->first);
-                      s.room.dirty.clear();
-                      finish(shared->second, out, s.room);
-                      break;
-                    case CommitStatus::Conflict:
-                      s.stale = true;
-                      s.committing = 0;
-                      s.queue.push_front(std::move(shared->second));
-                      break;
-                    case CommitStatus::Missing:
-                      return fail(code, 4404, "no such room");
-                    case CommitStatus::Unavailable:
-                      // Serve the room from here until the store is back; its players see no difference.
-                      s.room = std::move(shared->first);
-                      finish(shared->second, out, s.room);
-                      for (std::size_t i = 0; i < texts.size(); ++i)
-                        onEvent(code, s.room.seq - static_cast<std::int64_t>(texts.size() - 1 - i), texts[i]);
-                      break;
-                  }
-                  run(code);
-                });
+  slot.committing = slot.room.seq;
+  store_.commit(slot.room, baseSeq, batch->texts, [this, code, batch](CommitStatus status) {
+    const auto found = rooms_.find(code);
+    if (found == rooms_.end()) return;
+    Slot& s = found->second;
+    switch (status) {
+      case CommitStatus::Done:
+        s.room.dirty.clear();
+        finishAll(s, *batch);
+        break;
+      case CommitStatus::Conflict:
+        // Another server changed the room first: it is read again and the requests made once more.
+        s.stale = true;
+        s.committing = 0;
+        s.rejected = batch;
+        break;
+      case CommitStatus::Missing:
+        return fail(code, 4404, "no such room");
+      case CommitStatus::Unavailable:
+        goOnAlone(code, s, *batch);
+        break;
+    }
+    s.busy = false;
+    run(code);
+  });
+}
+
+void RoomHub::reclaim(Slot& slot) {
+  // Players connected here whom the room takes for gone (this process was cut off from the store for
+  // longer than its lease, and another let them go) are back, before anything else they ask.
+  const std::string process = store_.process();
+  if (process.empty()) return;
+  for (const auto& session : slot.sessions) {
+    const auto p = slot.room.players.find(session->player);
+    const auto v = slot.room.via.find(session->player);
+    if (p != slot.room.players.end() && p->second.online && v != slot.room.via.end() && v->second == process) continue;
+    slot.queue.push_front({{}, joining(session->tokenHash, session->name, process), {}});
+  }
+}
+
+void RoomHub::goOnAlone(const std::string& code, Slot& slot, Batch& batch) {
+  // Serve the room from here until the store is back; its players see no difference.
+  const auto last = slot.room.seq, count = static_cast<std::int64_t>(batch.texts.size());
+  finishAll(slot, batch);
+  for (std::int64_t i = 0; i < count; ++i)
+    onEvent(code, last - count + 1 + i, batch.texts[static_cast<std::size_t>(i)]);
+}
+
+void RoomHub::finishAll(Slot& slot, Batch& batch) {
+  // The room stays busy meanwhile: a request these answers queue waits for the next change.
+  for (std::size_t i = 0; i < batch.ops.size(); ++i) finish(batch.ops[i], batch.outs[i], slot.room);
 }
 
 void RoomHub::finish(Op& op, const RoomOutcome& out, const Room& room) {
@@ -234,10 +326,24 @@ void RoomHub::onEvent(const std::string& code, std::int64_t seq, const std::stri
   // An event this server did not make: the room changed elsewhere, load it before the next request.
   if (seq > std::max(slot.room.seq, slot.committing)) slot.stale = true;
   const auto shared = std::make_shared<const std::string>(text);
-  for (const auto& session : slot.sessions) session->deliver(seq, shared);
+  for (const auto& session : slot.sessions)
+    if (session->deliver(seq, shared)) {
+      if (waiting_.empty()) boost::asio::post(io_, [this] { settle(); });
+      waiting_.push_back(session);
+    }
+}
+
+void RoomHub::settle() {
+  // The events of every room that changed meanwhile go out together: one hand-over to each thread of
+  // the connections, not one per player and event.
+  std::vector<Session::Handover> handovers;
+  for (const auto& session : waiting_) session->handOver(handovers);
+  waiting_.clear();
+  for (auto& h : handovers) Session::sendAll(std::move(h));
 }
 
 void RoomHub::storeBack() {
+  storeBackAt_ = std::chrono::steady_clock::now();
   // What went on here while the store was away is written back, and every room is read again before its
   // next request, in case another server had it further on.
   for (auto& [code, slot] : rooms_)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tess::server {
 
@@ -24,6 +25,8 @@ class RoomHub {
   struct Settings {
     std::chrono::milliseconds releaseAfter{3000};  ///< a dropped-out player's holds are let go this late
     std::chrono::seconds emptyRoomLife{600};       ///< an empty room lives at least this long
+    std::chrono::milliseconds lease{5000};         ///< a server process's lease in a shared store
+    std::chrono::milliseconds leaseCheck{1000};    ///< how often the leases of other server processes are looked at
   };
 
   RoomHub(boost::asio::io_context& io, RoomStore& store, Settings settings);
@@ -48,29 +51,47 @@ class RoomHub {
     Change change;
     After after;
   };
+  struct Batch {
+    std::vector<Op> ops;
+    std::vector<RoomOutcome> outs;
+    std::vector<std::string> texts;  ///< their events, encoded
+  };
   struct Slot {
     Room room;
     bool loaded = false, stale = false, busy = false;
     std::int64_t committing = 0;  ///< the last seq of the change on its way to the store
     std::deque<Op> queue;
+    std::shared_ptr<Batch> rejected;  ///< a change the store turned down, already made on `room`
     std::set<std::shared_ptr<Session>> sessions;
     std::chrono::steady_clock::time_point emptySince = std::chrono::steady_clock::now();
   };
 
   void queue(const std::string& code, Op op);
   void run(const std::string& code);
+  /// At most this many requests of a room go into one change.
+  static constexpr std::size_t kMaxBatch = 256;
+
+  void finishAll(Slot& slot, Batch& batch);
+  void reclaim(Slot& slot);
+  void goOnAlone(const std::string& code, Slot& slot, Batch& batch);
   void finish(Op& op, const RoomOutcome& out, const Room& room);
   void fail(const std::string& code, std::uint16_t closeCode, const std::string& reason);
   void onEvent(const std::string& code, std::int64_t seq, const std::string& text);
+  /// The events delivered since the last time are handed to the players' connections.
+  void settle();
   void enter(const std::shared_ptr<Session>& session, const std::string& code, const RoomOutcome& out,
              const Room& room);
   void sweep();
+  void releaseLater(const std::string& code, std::int32_t player);
+  void checkLeases();
 
   boost::asio::io_context& io_;
   RoomStore& store_;
   Settings settings_;
   std::map<std::string, Slot> rooms_;
-  boost::asio::steady_timer sweepTimer_;
+  std::vector<std::shared_ptr<Session>> waiting_;  ///< players with events delivered but not yet handed over
+  boost::asio::steady_timer sweepTimer_, leaseTimer_;
+  std::chrono::steady_clock::time_point storeBackAt_{};
 };
 
 }  // namespace tess::server

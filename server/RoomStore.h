@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class RoomStore {
   virtual void keep(const std::string& code) = 0;
   /// Nobody has been in the room for the empty room's lifetime: it ends.
   virtual void end(const std::string& code) = 0;
+  /// This server process's name in a shared store, where it keeps a lease on it while it lives; empty for
+  /// a store of this process alone.
+  virtual std::string process() const { return {}; }
+  /// Those of `processes` whose lease has run out (none when the store cannot be asked).
+  virtual void leasesGone(const std::set<std::string>& processes, std::function<void(std::set<std::string>)> done) = 0;
   /// Writes back a room this server went on with while the store was away (unless the store has it at a
   /// later seq).
   virtual void restore(const Room&) {}

@@ -8,6 +8,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
+
 namespace tess::server {
 
 namespace beast = boost::beast;
@@ -98,13 +100,39 @@ void Session::send(const together::ServerMessage& message) {
   send(std::make_shared<const std::string>(Protocol::encode(message)));
 }
 
-void Session::deliver(std::int64_t seq, const std::shared_ptr<const std::string>& text) {
-  if (seq <= lastSeq) return;
+bool Session::deliver(std::int64_t seq, const std::shared_ptr<const std::string>& text) {
+  if (seq <= lastSeq) return false;
   lastSeq = seq;
-  send(text);
+  delivered_.push_back(text);
+  return delivered_.size() == 1;
+}
+
+void Session::handOver(std::vector<Handover>& handovers) {
+  if (delivered_.empty()) return;
+  const auto thread = ws_.get_executor();
+  auto h = std::find_if(handovers.begin(), handovers.end(), [&](const Handover& x) { return x.thread == thread; });
+  if (h == handovers.end()) h = handovers.insert(handovers.end(), Handover{thread, {}});
+  h->sessions.emplace_back(shared_from_this(), std::move(delivered_));
+  delivered_.clear();
+}
+
+void Session::sendAll(Handover handover) {
+  const auto thread = handover.thread;
+  boost::asio::post(thread, [h = std::move(handover)]() mutable {
+    for (auto& [session, texts] : h.sessions) session->sendHere(std::move(texts));
+  });
 }
 
 void Session::send(std::shared_ptr<const std::string> text) {
+  if (!delivered_.empty()) {
+    // Events kept for the next hand-over come first: a table or an answer sent now must not pass them.
+    delivered_.push_back(std::move(text));
+    boost::asio::post(ws_.get_executor(), [self = shared_from_this(), texts = std::move(delivered_)]() mutable {
+      self->sendHere(std::move(texts));
+    });
+    delivered_.clear();
+    return;
+  }
   boost::asio::post(ws_.get_executor(),
                     [self = shared_from_this(), text = std::move(text)]() mutable { self->sendHere(std::move(text)); });
 }
@@ -113,6 +141,13 @@ void Session::sendHere(std::shared_ptr<const std::string> text) {
   if (closing_ || ended_) return;
   if (outbox_.size() >= kMaxOutbox) return closeHere(1008, "too slow to keep up");
   outbox_.push_back(std::move(text));
+  if (!writing_) write();
+}
+
+void Session::sendHere(std::vector<std::shared_ptr<const std::string>> texts) {
+  if (closing_ || ended_) return;
+  if (outbox_.size() + texts.size() > kMaxOutbox) return closeHere(1008, "too slow to keep up");
+  for (auto& text : texts) outbox_.push_back(std::move(text));
   if (!writing_) write();
 }
 

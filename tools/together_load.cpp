@@ -50,7 +50,8 @@ using tess::together::Protocol;
 struct Options {
   std::string host = "127.0.0.1", binary, redis;
   unsigned short port = 8470;
-  int rooms = 250, players = 4, seconds = 60, rate = 20, threads = 4;
+  // The game sends at most 30 moves and turns a second while a piece is dragged: the most a player can.
+  int rooms = 250, players = 4, seconds = 60, rate = 30, threads = 4;
 };
 
 struct Stats {
@@ -98,7 +99,7 @@ class Player : public std::enable_shared_from_this<Player> {
 struct RoomRun {
   std::string code;
   std::vector<std::shared_ptr<Player>> players;
-  std::map<std::pair<int, long>, Clock::time_point> sentAt;  // (player number, move) → when sent
+  std::map<int, std::vector<Clock::time_point>> sentAt;  // player number → when each move was sent
   Stats* stats = nullptr;
 };
 
@@ -175,9 +176,10 @@ void Player::onMessage(const std::string& text) {
     ++movesSeen[mv->player];
     ++room_.stats->received;
     if (mv->player == number) return;
-    const auto at = room_.sentAt.find({mv->player, static_cast<long>(mv->x)});
-    if (at != room_.sentAt.end())
-      room_.stats->latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at->second).count());
+    const auto& sent = room_.sentAt[mv->player];
+    const auto n = static_cast<std::size_t>(mv->x);
+    if (n >= 1 && n <= sent.size())
+      room_.stats->latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent[n - 1]).count());
   }
 }
 
@@ -196,7 +198,7 @@ void Player::tick(std::chrono::microseconds period) {
     if (ec || !self->moving_) return;
     const long n = ++self->movesSent;
     // Each move carries its own number as x, so that the others can find when it was sent.
-    self->room_.sentAt[{self->number, n}] = Clock::now();
+    self->room_.sentAt[self->number].push_back(Clock::now());
     ++self->room_.stats->sent;
     self->send("move piece=" + std::to_string(self->index_) + " x=" + std::to_string(n) + " y=1");
     self->nextTick_ += period;

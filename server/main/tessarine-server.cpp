@@ -1,5 +1,6 @@
 // tessarine-server: the room server of play together.
 //   tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N] [--threads N]
+//                    [--lease-ms N]
 // Rooms live in this process unless --redis names a Redis server that several server processes share.
 // Once it listens it prints "Listening on ADDRESS:PORT" on the standard output.
 #include "server/Listener.h"
@@ -36,14 +37,14 @@ bool readNumber(std::string_view text, long& out, long lo, long hi) {
 int usage() {
   std::fprintf(stderr,
                "usage: tessarine-server [--port N] [--bind ADDRESS] [--redis HOST:PORT] [--release-ms N] "
-               "[--threads N]\n");
+               "[--threads N] [--lease-ms N]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = 8470, releaseMs = 3000;
+  long port = 8470, releaseMs = 3000, leaseMs = 5000;
   // The rooms run on one thread; the connections' reading and writing on these.
   long threads = std::clamp(static_cast<long>(std::thread::hardware_concurrency()) - 1, 1L, 4L);
   std::string bind = "127.0.0.1", redis;
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
       redis = argv[++i];
     } else if (arg == "--threads" && hasValue) {
       if (!readNumber(argv[++i], threads, 1, 64)) return usage();
+    } else if (arg == "--lease-ms" && hasValue) {
+      if (!readNumber(argv[++i], leaseMs, 100, 600000)) return usage();
     } else if (arg == "--release-ms" && hasValue) {
       if (!readNumber(argv[++i], releaseMs, 0, 600000)) return usage();
     } else {
@@ -82,13 +85,16 @@ int main(int argc, char** argv) {
     if (colon == std::string::npos || colon == 0 ||
         !readNumber(std::string_view(redis).substr(colon + 1), redisPort, 1, 65535))
       return usage();
-    auto made = std::make_unique<tess::server::RedisRoomStore>(io, redis.substr(0, colon),
-                                                               static_cast<unsigned short>(redisPort));
+    auto made = std::make_unique<tess::server::RedisRoomStore>(
+        io, redis.substr(0, colon), static_cast<unsigned short>(redisPort), std::chrono::milliseconds(leaseMs));
     redisStore = made.get();
     store = std::move(made);
   }
   tess::server::RoomHub::Settings settings;
   settings.releaseAfter = std::chrono::milliseconds(releaseMs);
+  settings.lease = std::chrono::milliseconds(leaseMs);
+  settings.leaseCheck = std::clamp(std::chrono::milliseconds(leaseMs / 4), std::chrono::milliseconds(25),
+                                   std::chrono::milliseconds(1000));
   tess::server::RoomHub hub(io, *store, settings);
   if (redisStore) redisStore->onBack = [&hub] { hub.storeBack(); };
   std::vector<std::unique_ptr<boost::asio::io_context>> pool;

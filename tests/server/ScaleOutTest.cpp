@@ -10,6 +10,13 @@ namespace {
 
 const std::string kCreate = "create puzzle=level%3D7 pieces=6";
 
+// Ada makes a room: its code.
+std::string madeBy(Client& ada) {
+  ada.send("hello v=1 name=Ada token=" + token(1));
+  ada.send(kCreate);
+  return field(ada.waitFor("created"), "room");
+}
+
 std::vector<std::string> events(Client& c, std::size_t n) {
   std::vector<std::string> out;
   while (out.size() < n)
@@ -26,9 +33,7 @@ TEST(ScaleOut, TwoServersOnOneRedisServeOneRoomInOneOrder) {
   RedisProcess redis;
   ServerProcess one({"--redis", redis.address()}), two({"--redis", redis.address()});
   Client ada(one.port()), bo(two.port());
-  ada.send("hello v=1 name=Ada token=" + token(1));
-  ada.send(kCreate);
-  const std::string code = field(ada.waitFor("created"), "room");
+  const std::string code = madeBy(ada);
   ASSERT_EQ(code.size(), 8u);
   ASSERT_EQ(bo.enter("Bo", token(2), "join room=" + code), 2);
   EXPECT_EQ(ada.waitFor("joined"), "joined seq=2 player=2 colour=1 name=Bo");
@@ -54,9 +59,7 @@ TEST(ScaleOut, PlayersOfAKilledServerFindTheSameTableOnTheOther) {
   ServerProcess one({"--redis", redis.address()}), two({"--redis", redis.address()});
   auto ada = std::make_unique<Client>(one.port());
   Client bo(two.port());
-  ada->send("hello v=1 name=Ada token=" + token(1));
-  ada->send(kCreate);
-  const std::string code = field(ada->waitFor("created"), "room");
+  const std::string code = madeBy(*ada);
   ASSERT_EQ(bo.enter("Bo", token(2), "join room=" + code), 2);
   bo.send("pick piece=2 x=1 y=1 turn=0");
   bo.send("drop piece=2 x=2 y=3 turn=90 result=2:2:3:90:0");
@@ -78,15 +81,39 @@ TEST(ScaleOut, PlayersOfAKilledServerFindTheSameTableOnTheOther) {
   EXPECT_EQ(bo.waitFor("held"), "held seq=8 piece=4 player=1");
 }
 
+// A server killed while its player holds a piece, and the player never comes back: once that server's
+// lease has run out, the other tells the room the player is gone and lets go of the piece.
+TEST(ScaleOut, AKilledServersPlayersAreGoneOnceItsLeaseRunsOut) {
+  RedisProcess redis;
+  const std::vector<std::string> args = {"--redis", redis.address(), "--release-ms", "300", "--lease-ms", "1000"};
+  ServerProcess one(args), two(args);
+  Client ada(one.port()), bo(two.port());
+  const std::string code = madeBy(ada);
+  ASSERT_EQ(code.size(), 8u);
+  ASSERT_EQ(bo.enter("Bo", token(2), "join room=" + code), 2);
+  ada.send("pick piece=3 x=1 y=1 turn=0");
+  EXPECT_EQ(bo.waitFor("held"), "held seq=3 piece=3 player=1");
+  bo.send("pick piece=3 x=1 y=1 turn=0");
+  EXPECT_EQ(bo.waitFor("refused"), "refused piece=3");
+  one.kill();
+  // Within the lease, a look at the leases and the release time (1.3 to 1.6 s), with room to spare.
+  EXPECT_EQ(bo.waitFor("left", std::chrono::milliseconds(3000)), "left seq=4 player=1");
+  EXPECT_EQ(bo.waitFor("released", std::chrono::milliseconds(1500)), "released seq=5 piece=3 player=1");
+  bo.send("pick piece=3 x=1 y=1 turn=0");
+  EXPECT_EQ(bo.waitFor("held"), "held seq=6 piece=3 player=2");
+  // Bo's own server lives on: Bo stays.
+  Client cy(two.port());
+  ASSERT_EQ(cy.enter("Cy", token(3), "join room=" + code), 3);
+  EXPECT_EQ(field(cy.waitFor("table"), "players"), "1:0:Ada:0,2:1:Bo:1,3:0:Cy:1");
+}
+
 // Redis restarted empty: the server says so, its rooms go on meanwhile, and once Redis is back they are
 // there again for every server.
 TEST(ScaleOut, ARestartedRedisIsToldAndTheRoomsComeBack) {
   RedisProcess redis;
   ServerProcess one({"--redis", redis.address()});
   Client ada(one.port());
-  ada.send("hello v=1 name=Ada token=" + token(1));
-  ada.send(kCreate);
-  const std::string code = field(ada.waitFor("created"), "room");
+  const std::string code = madeBy(ada);
   ASSERT_EQ(code.size(), 8u);
   ASSERT_FALSE(ada.waitFor("table").empty());
   redis.stop();
