@@ -134,12 +134,16 @@ void PuzzleController::DecomposePuzzle(bool _allowForUnassembled, const std::vec
   } else if (!sides.empty()) {
     const Vec3 c = puzzleBounds.center, mn = puzzleBounds.min(), mx = puzzleBounds.max();
     const Vec3 d = decomposeDistance, o = decomposeOffset;
+    // Each piece lies one layer in front of the one before it, and the whole pile behind a held piece: a
+    // pile too tall for that (a table of thousands) is laid in thinner layers that fill half the room.
+    const float count = static_cast<float>(pieces.size());
+    const float layer = 0.001f * count < dragOffsetZ ? 0.001f : 0.5f * dragOffsetZ / count;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (!selected[i]) continue;
       const Vec3 s = pieces[i].size;
       const int side = sides[random.range(0, static_cast<std::int32_t>(sides.size()))];
       const float z =
-          fullyIn3D ? random.range(c.z + d.z / 2 + o.z, c.z - d.z / 2 + o.z) : -0.001f * static_cast<float>(i + 1);
+          fullyIn3D ? random.range(c.z + d.z / 2 + o.z, c.z - d.z / 2 + o.z) : -layer * static_cast<float>(i + 1);
       float x = 0, y = 0;
       switch (side) {
         case 0:

@@ -52,6 +52,22 @@ TEST_F(PuzzleScatterTest, DefaultSidesLandInTheirAreas) {
   EXPECT_EQ(puzzle->GetUngroupedPieces(), puzzle->movedPieces);
 }
 
+TEST_F(PuzzleScatterTest, APileTallerThanTheLiftIsLaidInThinnerLayersBehindAHeldPiece) {
+  // 36 pieces at the usual thousandth each would reach past a lift of 0.02: half of them would cover the
+  // piece being held. They keep their order, one layer apart, within half the lift.
+  prepared(6, 6);
+  puzzle->dragOffsetZ = 0.02f;
+  const std::vector<Vec3> targets = scatterTargets(5);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "piece " << i);
+    EXPECT_LT(targets[i].z, 0.0f);
+    EXPECT_GE(targets[i].z, -0.5f * puzzle->dragOffsetZ - 1e-6f);
+    if (i > 0) {
+      EXPECT_LT(targets[i].z, targets[i - 1].z);
+    }
+  }
+}
+
 TEST_F(PuzzleScatterTest, LayoutDependsOnlyOnTheMillisecond) {
   prepared(3, 3);
   const std::vector<Vec3> a = scatterTargets(417);
