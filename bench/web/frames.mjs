@@ -1,6 +1,7 @@
 // Frame times of the browser build in headless Chromium, written down, not judged: how long the page
 // takes to its first frame, how long a 35 x 35 cut holds the page, and the frame intervals
-// (requestAnimationFrame) over a few seconds idle and while a finger drags a piece.
+// (requestAnimationFrame) over a few seconds idle, while a finger drags a piece and while it pans the view,
+// with the game's own work in each frame (its main loop's call) and what the last frame drew.
 //   node bench/web/frames.mjs WEB_FOLDER [OUTPUT.json] [--cols N --rows N]
 // (after scripts/web --build; WEB_FOLDER is build/web/web). Headless Chromium draws WebGL in software,
 // so the figures are an upper bound of a phone's.
@@ -31,8 +32,16 @@ const page = await context.newPage();
 const cdp = await context.newCDPSession(page);
 const finger = new Finger(cdp, page, 0);
 
-// Frame intervals over `ms`, while `during` runs alongside.
+// Frame intervals over `ms`, while `during` runs alongside, and the game's work in those frames.
 async function frames(ms, during = async () => {}) {
+  await page.evaluate(() => {
+    window.tessWork = [];
+    if (window.tessWorkHooked) return;
+    window.tessWorkHooked = true;
+    let start = 0;
+    Module.preMainLoop = () => { start = performance.now(); };
+    Module.postMainLoop = () => { window.tessWork.push(performance.now() - start); };
+  });
   const sampling = page.evaluate((span) => new Promise((done) => {
     const times = [];
     const end = performance.now() + span;
@@ -43,8 +52,12 @@ async function frames(ms, during = async () => {}) {
   const times = await sampling;
   const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
   const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
+  const work = (await page.evaluate(() => window.tessWork)).sort((a, b) => a - b);
+  const workAt = (q) => work[Math.min(work.length - 1, Math.floor(q * work.length))];
   return { frames: gaps.length, meanMs: gaps.reduce((a, b) => a + b, 0) / gaps.length, p50Ms: at(0.5), p95Ms: at(0.95),
-           maxMs: gaps[gaps.length - 1] };
+           maxMs: gaps[gaps.length - 1], over50Ms: gaps.filter((g) => g > 50).length,
+           workP50Ms: workAt(0.5), workP95Ms: workAt(0.95), workMaxMs: work[work.length - 1],
+           drawn: await page.evaluate(() => JSON.parse(Module.ccall('tess_draw_stats', 'string', [], []))) };
 }
 
 const result = { cols, rows };
@@ -87,6 +100,15 @@ result.puzzleDragging = await frames(3000, async () => {
     const a = (i / 150) * 4 * Math.PI;
     await finger.move([180 + 80 * Math.cos(a), 320 + 80 * Math.sin(a)]);
   }
+  await finger.up();
+});
+
+// A finger on the frame's middle, where the pieces' homes lie and no loose piece does, pans the view.
+const homes = (await probe(page)).puzzles[0].pieces.map((x) => x.home);
+const frame = [homes.reduce((a, h) => a + h[0], 0) / homes.length, homes.reduce((a, h) => a + h[1], 0) / homes.length];
+result.puzzlePanning = await frames(3000, async () => {
+  await finger.down(frame);
+  for (let i = 1; i <= 120; i++) await finger.move([frame[0] + 40 * Math.sin(i / 10), frame[1] + 30 * Math.sin(i / 15)]);
   await finger.up();
 });
 

@@ -1,9 +1,11 @@
-// A puzzle of 10,000 pieces (100 x 100) in the browser build, in headless Chromium on a portrait phone
-// page with real touches: cut over frames, a piece picked up and dragged round the table, the view panned
-// with a finger on the empty frame. It prints what the game's own work takes a frame (the page's main
-// loop, from its start to its end: the puzzle, the scene and the drawing calls) and the frame intervals
-// while dragging and panning; the steps check what the player sees happen. Headless Chromium draws WebGL
-// in software, so the intervals are an upper bound of a phone's. Screenshots go to the output folder.
+// Puzzles of 1,000 (40 x 25) and 10,000 pieces (100 x 100) in the browser build, in headless Chromium on a
+// portrait phone page with real touches: cut over frames, a piece picked up and dragged round the table,
+// the view panned with a finger on the empty frame. It prints what the game's own work takes a frame (the
+// page's main loop, from its start to its end: the puzzle, the scene and the drawing calls) and the frame
+// intervals while dragging and panning; the steps check what the player sees happen, and that a drag over
+// a large table draws only the held piece and its shadow one by one (the rest lies still in the
+// renderer's layers). Headless Chromium draws WebGL in software, so the intervals are an upper bound of a
+// phone's. Screenshots go to the output folder.
 //   node big.test.mjs WEB_FOLDER OUTPUT_FOLDER
 import { join } from 'node:path';
 import { expect } from './checks.mjs';
@@ -51,70 +53,89 @@ async function stopTiming() {
   return { work: figures(t.work), interval: figures(t.gaps) };
 }
 
-const figures = {};
-let puzzle = null;
-const ready = await check('a 100 x 100 puzzle is cut and scattered', async () => {
-  await openGame(page, `${base}?cols=100&rows=100`);
-  await tap(finger, page, 'Picture 1');
-  const started = Date.now();
-  await tap(finger, page, 'Generate Button');
-  // Looked at seldom: each look at 10,000 pieces costs a frame of its own.
-  puzzle = await waitFor(page, (s) => s.puzzles.find((p) => p.prepared && p.moved === 10000), 'the puzzle', 120000);
-  figures.cutMs = Date.now() - started;
-  expect(puzzle.pieces.length === 10000, `${puzzle.pieces.length} pieces`);
-  // The scatter's glides end.
-  await nextFrames(page, 90);
-  puzzle = (await probe(page)).puzzles.find((p) => p.prepared);
-  const s = await probe(page);
-  const inView = puzzle.pieces.filter((x) => x.at[0] >= 0 && x.at[0] <= s.width && x.at[1] >= 0 && x.at[1] <= s.height);
-  expect(inView.length === 10000, `${10000 - inView.length} pieces lie outside the page`);
-  await page.screenshot({ path: join(out, 'big-scattered.png') });
-});
+// What the last frame drew: sprites, drawing calls, and how many of them were shown from the still layers.
+const drawStats = () => page.evaluate(() => JSON.parse(Module.ccall('tess_draw_stats', 'string', [], [])));
 
-await check('a piece is dragged round the table', async () => {
-  // The piece nearest the page's middle, clear of the buttons.
-  const s = await probe(page);
-  const mid = [s.width / 2, s.height / 2];
-  const piece = puzzle.pieces.filter((x) => !x.placed)
-    .sort((a, b) => Math.hypot(a.at[0] - mid[0], a.at[1] - mid[1]) - Math.hypot(b.at[0] - mid[0], b.at[1] - mid[1]))[0];
-  await finger.down(piece.at);
-  const held = await heldPiece(page, puzzle.name);
-  expect(held, `a finger at ${piece.at} picks up no piece`);
-  await startTiming();
-  for (let i = 1; i <= 90; i++) {
-    const a = (i / 90) * 4 * Math.PI;
-    await finger.move([mid[0] + 100 * Math.cos(a), mid[1] + 120 * Math.sin(a)]);
-  }
-  figures.dragging = await stopTiming();
-  await page.screenshot({ path: join(out, 'big-dragging.png') });
-  const still = await heldPiece(page, puzzle.name);
-  expect(still && still.i === held.i, 'the piece was let go during the drag');
-  const moved = Math.hypot(still.at[0] - held.at[0], still.at[1] - held.at[1]);
-  await finger.up();
-  expect(moved > 20, `the held piece moved ${moved} points`);
-}, { needs: ready });
+// Cuts a puzzle of cols x rows on a fresh page, drags a piece round the table and pans the view, and
+// returns the figures.
+async function play(cols, rows) {
+  const count = cols * rows;
+  const figures = {};
+  let puzzle = null;
+  const ready = await check(`a ${cols} x ${rows} puzzle is cut and scattered`, async () => {
+    await openGame(page, `${base}?cols=${cols}&rows=${rows}`);
+    await tap(finger, page, 'Picture 1');
+    const started = Date.now();
+    await tap(finger, page, 'Generate Button');
+    // Looked at seldom: each look at 10,000 pieces costs a frame of its own.
+    puzzle = await waitFor(page, (s) => s.puzzles.find((p) => p.prepared && p.moved === count), 'the puzzle', 120000);
+    figures.cutMs = Date.now() - started;
+    expect(puzzle.pieces.length === count, `${puzzle.pieces.length} pieces`);
+    // The scatter's glides end.
+    await nextFrames(page, 90);
+    puzzle = (await probe(page)).puzzles.find((p) => p.prepared);
+    const s = await probe(page);
+    const inView = puzzle.pieces.filter((x) => x.at[0] >= 0 && x.at[0] <= s.width && x.at[1] >= 0 && x.at[1] <= s.height);
+    expect(inView.length === count, `${count - inView.length} pieces lie outside the page`);
+    await page.screenshot({ path: join(out, `big-${count}-scattered.png`) });
+  });
 
-await check('the view is panned with a finger on the empty frame', async () => {
-  puzzle = (await probe(page)).puzzles.find((p) => p.prepared);
-  // The frame's middle, where the pieces' homes lie and no loose piece does.
-  const homes = puzzle.pieces.map((x) => x.home);
-  const frame = [homes.reduce((a, h) => a + h[0], 0) / homes.length, homes.reduce((a, h) => a + h[1], 0) / homes.length];
-  const before = puzzle.pieces[0].at;
-  await finger.down(frame);
-  expect(!(await heldPiece(page, puzzle.name)), 'the finger picked up a piece instead');
-  await startTiming();
-  for (let i = 1; i <= 60; i++) await finger.move([frame[0] + (i <= 30 ? i : 60 - i) * 2, frame[1] + (i <= 30 ? i : 60 - i)]);
-  for (let i = 1; i <= 30; i++) await finger.move([frame[0] - i * 2, frame[1]]);
-  figures.panning = await stopTiming();
-  await finger.up();
-  await nextFrames(page, 4);
-  const after = (await probe(page)).puzzles.find((p) => p.prepared).pieces[0].at;
-  const shift = Math.hypot(after[0] - before[0], after[1] - before[1]);
-  expect(shift > 20, `the table moved ${shift} points under the finger`);
-  await page.screenshot({ path: join(out, 'big-panned.png') });
-}, { needs: ready });
+  await check(`a piece of ${count} is dragged round the table over the still ones`, async () => {
+    // The piece nearest the page's middle, clear of the buttons.
+    const s = await probe(page);
+    const mid = [s.width / 2, s.height / 2];
+    const piece = puzzle.pieces.filter((x) => !x.placed)
+      .sort((a, b) => Math.hypot(a.at[0] - mid[0], a.at[1] - mid[1]) - Math.hypot(b.at[0] - mid[0], b.at[1] - mid[1]))[0];
+    await finger.down(piece.at);
+    const held = await heldPiece(page, puzzle.name);
+    expect(held, `a finger at ${piece.at} picks up no piece`);
+    await startTiming();
+    let layered = Infinity;
+    for (let i = 1; i <= 90; i++) {
+      const a = (i / 90) * 4 * Math.PI;
+      await finger.move([mid[0] + 100 * Math.cos(a), mid[1] + 120 * Math.sin(a)]);
+      // Once the drag is under way, every frame shows the table from its layers but the held piece and its
+      // shadow.
+      if (i > 10 && i % 20 === 0) {
+        const d = await drawStats();
+        layered = Math.min(layered, d.sprites - d.layered);
+        figures.drawn = d;
+      }
+    }
+    figures.dragging = await stopTiming();
+    if (count >= 2000) expect(layered <= 4, `${layered} sprites drawn one by one in a frame of the drag`);
+    await page.screenshot({ path: join(out, `big-${count}-dragging.png`) });
+    const still = await heldPiece(page, puzzle.name);
+    expect(still && still.i === held.i, 'the piece was let go during the drag');
+    const moved = Math.hypot(still.at[0] - held.at[0], still.at[1] - held.at[1]);
+    await finger.up();
+    expect(moved > 20, `the held piece moved ${moved} points`);
+  }, { needs: ready });
 
-console.log('figures at 10,000 pieces: ' + JSON.stringify(figures));
+  await check(`the view of ${count} is panned with a finger on the empty frame`, async () => {
+    puzzle = (await probe(page)).puzzles.find((p) => p.prepared);
+    // The frame's middle, where the pieces' homes lie and no loose piece does.
+    const homes = puzzle.pieces.map((x) => x.home);
+    const frame = [homes.reduce((a, h) => a + h[0], 0) / homes.length, homes.reduce((a, h) => a + h[1], 0) / homes.length];
+    const before = puzzle.pieces[0].at;
+    await finger.down(frame);
+    expect(!(await heldPiece(page, puzzle.name)), 'the finger picked up a piece instead');
+    await startTiming();
+    for (let i = 1; i <= 60; i++) await finger.move([frame[0] + (i <= 30 ? i : 60 - i) * 2, frame[1] + (i <= 30 ? i : 60 - i)]);
+    for (let i = 1; i <= 30; i++) await finger.move([frame[0] - i * 2, frame[1]]);
+    figures.panning = await stopTiming();
+    await finger.up();
+    await nextFrames(page, 4);
+    const after = (await probe(page)).puzzles.find((p) => p.prepared).pieces[0].at;
+    const shift = Math.hypot(after[0] - before[0], after[1] - before[1]);
+    expect(shift > 20, `the table moved ${shift} points under the finger`);
+    await page.screenshot({ path: join(out, `big-${count}-panned.png`) });
+  }, { needs: ready });
+  return figures;
+}
+
+const figures = { 1000: await play(40, 25), 10000: await play(100, 100) };
+console.log('figures by piece count: ' + JSON.stringify(figures));
 await browser.close();
 server.close();
 const { passes, failures } = summary();

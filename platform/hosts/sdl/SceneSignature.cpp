@@ -1,5 +1,7 @@
 #include "platform/hosts/sdl/SceneSignature.h"
 
+#include "platform/hosts/sdl/ComponentKind.h"
+
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -85,46 +87,76 @@ void visit(const SceneNode& node, Hash& h) {
     const Component* component = c.get();
     if (!component->enabled()) continue;
     h.add(static_cast<const void*>(component));
-    if (auto* sr = dynamic_cast<const SpriteRenderer*>(component)) {
-      h.add(sr->drawn());
-      h.add(sr->color);
-      h.add(sr->sharedMaterial() ? sr->sharedMaterial()->color : Rgba{});
-      h.add(sr->sortingOrder);
-    } else if (auto* cam = dynamic_cast<const Camera*>(component)) {
-      h.add(cam->orthographic);
-      h.add(cam->orthographicSize);
-      h.add(cam->fieldOfView);
-      h.add(cam->isMainCamera);
-      h.add(cam->backgroundColor);
-    } else if (auto* rect = dynamic_cast<const UIRect*>(component)) {
-      h.add(rect->anchorMin);
-      h.add(rect->anchorMax);
-      h.add(rect->offsetMin);
-      h.add(rect->offsetMax);
-    } else if (auto* landscape = dynamic_cast<const UILandscape*>(component)) {
-      h.add(landscape->anchorMin);
-      h.add(landscape->anchorMax);
-      h.add(landscape->offsetMin);
-      h.add(landscape->offsetMax);
-    } else if (auto* image = dynamic_cast<const UIImage*>(component)) {
-      h.add(image->color);
-      h.add(image->sprite);
-      h.add(image->preserveAspect);
-    } else if (auto* text = dynamic_cast<const UIText*>(component)) {
-      h.add(text->text);
-      h.add(text->fontSize);
-      h.add(text->color);
-      h.add(static_cast<int>(text->alignment));
-      h.add(text->font.get());
-    } else if (auto* button = dynamic_cast<const UIButton*>(component)) {
-      h.add(button->interactable);
-      h.add(button->pressed());
-    } else if (auto* toggle = dynamic_cast<const UIToggle*>(component)) {
-      h.add(toggle->interactable);
-      h.add(toggle->isOn());
-    } else if (auto* slider = dynamic_cast<const UISlider*>(component)) {
-      h.add(slider->interactable);
-      h.add(slider->value());
+    switch (kindOf(*component)) {
+      case ComponentKind::Sprite: {
+        const auto* sr = static_cast<const SpriteRenderer*>(component);
+        h.add(sr->drawn());
+        h.add(sr->color);
+        h.add(sr->sharedMaterial() ? sr->sharedMaterial()->color : Rgba{});
+        h.add(sr->sortingOrder);
+        break;
+      }
+      case ComponentKind::Camera: {
+        const auto* cam = static_cast<const Camera*>(component);
+        h.add(cam->orthographic);
+        h.add(cam->orthographicSize);
+        h.add(cam->fieldOfView);
+        h.add(cam->isMainCamera);
+        h.add(cam->backgroundColor);
+        break;
+      }
+      case ComponentKind::UIRect: {
+        const auto* rect = static_cast<const UIRect*>(component);
+        h.add(rect->anchorMin);
+        h.add(rect->anchorMax);
+        h.add(rect->offsetMin);
+        h.add(rect->offsetMax);
+        break;
+      }
+      case ComponentKind::UILandscape: {
+        const auto* landscape = static_cast<const UILandscape*>(component);
+        h.add(landscape->anchorMin);
+        h.add(landscape->anchorMax);
+        h.add(landscape->offsetMin);
+        h.add(landscape->offsetMax);
+        break;
+      }
+      case ComponentKind::UIImage: {
+        const auto* image = static_cast<const UIImage*>(component);
+        h.add(image->color);
+        h.add(image->sprite);
+        h.add(image->preserveAspect);
+        break;
+      }
+      case ComponentKind::UIText: {
+        const auto* text = static_cast<const UIText*>(component);
+        h.add(text->text);
+        h.add(text->fontSize);
+        h.add(text->color);
+        h.add(static_cast<int>(text->alignment));
+        h.add(text->font.get());
+        break;
+      }
+      case ComponentKind::UIButton: {
+        const auto* button = static_cast<const UIButton*>(component);
+        h.add(button->interactable);
+        h.add(button->pressed());
+        break;
+      }
+      case ComponentKind::UIToggle: {
+        const auto* toggle = static_cast<const UIToggle*>(component);
+        h.add(toggle->interactable);
+        h.add(toggle->isOn());
+        break;
+      }
+      case ComponentKind::UISlider: {
+        const auto* slider = static_cast<const UISlider*>(component);
+        h.add(slider->interactable);
+        h.add(slider->value());
+        break;
+      }
+      case ComponentKind::Other:
+        break;
     }
   }
   for (std::size_t i = 0; i < node.childCount(); ++i) visit(*node.child(i), h);

@@ -221,6 +221,12 @@ void SdlHost::pollEvents() {
         // Whatever the window system did to the window, its content is drawn afresh.
         mustDraw_ = true;
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The still layer's picture is gone with the device's render targets.
+        drawer_->forgetStillLayer();
+        mustDraw_ = true;
+        break;
       case SDL_DROPFILE:
         if (e.drop.file) {
           if (onFileDropped) onFileDropped(e.drop.file);

@@ -10,11 +10,13 @@
 #include "platform/UISlider.h"
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
+#include "platform/hosts/sdl/ComponentKind.h"
 #include "platform/hosts/sdl/TextCache.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tess::sdl {
 
@@ -24,9 +26,37 @@ constexpr std::uint32_t kHostMagic = 0x54534458;  // marks hostData written by t
 constexpr int kAtlasPageSize = 2048;
 constexpr int kAtlasMaxSide = 256;          // textures up to this size share pages; larger ones stand alone
 constexpr int kUploadBandTexels = 1 << 18;  // a megabyte of pixels goes up at a time
+// How many still layers at most (each as large as the screen): one under a held piece's shadow, one over it.
+constexpr std::size_t kMaxLayers = 2;
 
 std::uint8_t channel(float c) { return TextureImage::toByte(c); }
 SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+std::uint64_t bitsOf(float a, float b) {
+  std::uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(y) << 32;
+}
+
+std::uint32_t bitsOf(SDL_Color c) {
+  return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+         static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24;
+}
+
+// A fingerprint of a sprite's drawing: its corners, texels, tint and picture with the picture's version.
+std::uint64_t keyOf(const SDL_Vertex (&v)[4], const TextureImage& image) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](std::uint64_t x) { h = (((h << 5) | (h >> 59)) ^ x) * 0x9E3779B97F4A7C15ull; };
+  for (const SDL_Vertex& c : v) {
+    mix(bitsOf(c.position.x, c.position.y));
+    mix(bitsOf(c.tex_coord.x, c.tex_coord.y));
+  }
+  mix(bitsOf(v[0].color));
+  mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&image)));
+  mix(image.version());
+  return h;
+}
 
 // Copies the part `part` of the picture with `border` pixels of its own edge around it (in the bordered
 // picture's pixels, top row first) into SDL's row order: the border lets filtering at a sprite's edge
@@ -154,6 +184,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : renderer_(renderer)
 
 SdlRenderer::~SdlRenderer() {
   if (frame_) SDL_DestroyTexture(frame_);
+  forgetStillLayer();
 }
 
 SDL_Texture* SdlRenderer::upload(const TextureImage& texture, HostTexture& host) {
@@ -256,20 +287,23 @@ void SdlRenderer::placement(const HostTexture& host, SDL_FRect& texels, float& p
             static_cast<float>(host.h)};
 }
 
-void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI) {
+void SdlRenderer::collect(SceneNode& node, bool underUI) {
   if (!node.activeSelf()) return;
-  const Mat4 world = parentWorld * Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
   bool isUI = underUI;
   for (const auto& c : node.components()) {
-    if (!isUI && dynamic_cast<const UIRect*>(c.get())) isUI = true;
-    auto* sr = dynamic_cast<SpriteRenderer*>(c.get());
-    if (!sr || !sr->isLive() || !sr->drawn() || !sr->drawn()->texture) continue;
+    const ComponentKind kind = kindOf(*c);
+    if (kind == ComponentKind::UIRect) isUI = true;
+    if (kind != ComponentKind::Sprite) continue;
+    auto* sr = static_cast<SpriteRenderer*>(c.get());
+    if (!sr->isLive() || !sr->drawn() || !sr->drawn()->texture) continue;
     const Rgba color = sr->color * sr->sharedMaterial()->color;
     if (color.a <= 0) continue;
     const Sprite& sp = *sr->drawn();
     if (sp.rect.width <= 0 || sp.rect.height <= 0 || sp.pixelsPerUnit <= 0) continue;
 
-    // The turned quad's four corners, projected: a tilted piece shows as the skewed shape it is.
+    // The turned quad's four corners, projected: a tilted piece shows as the skewed shape it is. The
+    // node keeps its world matrix while nothing above it moves: most pieces of a table lie still.
+    const Mat4 world = node.localToWorldMatrix();
     const Vec3 lo = sp.localMin(), hi = sp.localMax();
     const Vec3 local[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}};
     DrawItem item;
@@ -323,10 +357,12 @@ void SdlRenderer::collect(SceneNode& node, const Mat4& parentWorld, bool underUI
     item.texelX = texels.x;
     item.texelY = texels.y;
     item.filtered = sp.texture->filterMode == FilterMode::Bilinear;
+    item.who = sr;
+    item.key = keyOf(item.v, *sp.texture);
     items_.push_back(item);
   }
   if (isUI) uiNodes_.push_back(&node);
-  for (std::size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), world, isUI);
+  for (std::size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), isUI);
 }
 
 void SdlRenderer::flush(SDL_Texture* texture) {
@@ -389,8 +425,8 @@ bool SdlRenderer::compose(SDL_Color clear, std::size_t& drawn) {
   if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return false;
   compositor_.begin(static_cast<Rgba8*>(pixels), width_, height_, pitch / 4, Rgba8{clear.r, clear.g, clear.b, 255});
   std::size_t i = 0;
-  for (; i < items_.size(); ++i) {
-    const DrawItem& it = items_[i];
+  for (; i < order_.size(); ++i) {
+    const DrawItem& it = items_[order_[i].index];
     if (!it.image || !it.host) break;
     const SDL_Color c = it.v[0].color;
     const Rgba8 tint{c.r, c.g, c.b, c.a};
@@ -483,12 +519,19 @@ void SdlRenderer::drawWorld(Engine& engine) {
 
   items_.clear();
   uiNodes_.clear();
-  for (std::size_t i = 0; i < scene.rootCount(); ++i) collect(*scene.root(i), Mat4::identity(), false);
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) collect(*scene.root(i), false);
 
-  // Lower sorting order first; within one order farther first; ties keep the scene order.
-  std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+  // Lower sorting order first; within one order farther first; ties keep the scene order. Small keys are
+  // sorted, not the sprites: a table of 10,000 pieces is twice as many sprites.
+  order_.resize(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const float depth = items_[i].depth;
+    order_[i] = {items_[i].order, std::isnan(depth) ? 0.0f : depth, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order_.begin(), order_.end(), [](const SortKey& a, const SortKey& b) {
     if (a.order != b.order) return a.order < b.order;
-    return a.depth > b.depth;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.index < b.index;
   });
   // The sprites painted in memory cover the whole view, clear colour included.
   std::size_t composed = 0;
@@ -496,10 +539,16 @@ void SdlRenderer::drawWorld(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, cc.r, cc.g, cc.b, 255);
     SDL_RenderClear(renderer_);
     ++stats_.drawCalls;
+    if (drawThroughLayers(cc)) composed = order_.size();
   }
+  drawItems(composed, order_.size());
+  stats_.sprites = static_cast<int>(items_.size());
+}
+
+void SdlRenderer::drawItems(std::size_t from, std::size_t to) {
   SDL_Texture* current = nullptr;
-  for (std::size_t i = composed; i < items_.size(); ++i) {
-    DrawItem& it = items_[i];
+  for (std::size_t i = from; i < to; ++i) {
+    DrawItem& it = items_[order_[i].index];
     it.texture = onDevice(*it.image, *it.host);
     if (!it.texture) continue;
     if (blitUprightSprites) {
@@ -515,7 +564,165 @@ void SdlRenderer::drawWorld(Engine& engine) {
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
   }
   flush(current);
-  stats_.sprites = static_cast<int>(items_.size());
+}
+
+void SdlRenderer::forgetStillLayer() {
+  for (Layer& layer : layers_)
+    if (layer.texture) SDL_DestroyTexture(layer.texture);
+  layers_.clear();
+  lastDrawnValid_ = false;
+}
+
+std::size_t SdlRenderer::findLayers(std::vector<Span>& spans) const {
+  // Each layer's sprites must lie together in the drawing order, unchanged and in the layers' order;
+  // the first, drawn over the clear colour, must lead it.
+  spans.clear();
+  std::size_t at = 0, layered = 0;
+  for (const Layer& layer : layers_) {
+    std::size_t from = at;
+    while (from < shownNow_.size() && !(shownNow_[from] == layer.holds.front())) ++from;
+    if (layer.opaque && from != 0) return 0;
+    if (from + layer.holds.size() > shownNow_.size() ||
+        !std::equal(layer.holds.begin(), layer.holds.end(), shownNow_.begin() + static_cast<std::ptrdiff_t>(from)))
+      return 0;
+    at = from + layer.holds.size();
+    spans.push_back({from, at});
+    layered += layer.holds.size();
+  }
+  return layered;
+}
+
+std::size_t SdlRenderer::planLayers(std::vector<Span>& spans) const {
+  // Runs of sprites that stood still since the last frame, in the same places of the drawing order (a
+  // piece picked up leaves its place, and the sprites after it come a place forward: the frame after
+  // that, they stand again), the longest few, in drawing order.
+  const std::size_t minRun = static_cast<std::size_t>(std::max(1, stillLayerMinRun));
+  std::vector<Span> runs;
+  const std::size_t n = std::min(shownNow_.size(), lastShown_.size());
+  for (std::size_t i = 0; i < n;) {
+    std::size_t end = i;
+    while (end < n && shownNow_[end] == lastShown_[end]) ++end;
+    if (end - i >= minRun) runs.push_back({i, end});
+    i = end + 1;
+  }
+  std::sort(runs.begin(), runs.end(), [](const Span& a, const Span& b) { return a.to - a.from > b.to - b.from; });
+  if (runs.size() > kMaxLayers) runs.resize(kMaxLayers);
+  std::sort(runs.begin(), runs.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  spans = runs;
+  std::size_t layered = 0;
+  for (const Span& r : runs) layered += r.to - r.from;
+  return layered;
+}
+
+bool SdlRenderer::drawLayers(const std::vector<Span>& spans, SDL_Color clear, const View& view) {
+  if (!layers_.empty() && (layerView_.width != view.width || layerView_.height != view.height)) forgetStillLayer();
+  // The textures are kept from one layout to the next: a layer is as large as the screen.
+  std::vector<Layer> kept = std::move(layers_);
+  layers_.clear();
+  std::size_t reuse = 0;
+  for (const Span& span : spans) {
+    Layer layer;
+    layer.opaque = span.from == 0;
+    for (; reuse < kept.size() && !layer.texture; ++reuse) std::swap(layer.texture, kept[reuse].texture);
+    if (!layer.texture) {
+      layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
+      if (!layer.texture) break;
+      SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);  // shown pixel for pixel
+    }
+    // The first layer lies on the clear colour and covers it; a later one holds colours already weighed by
+    // their cover, laid over what is below as such (a renderer that cannot blend so draws those sprites
+    // one by one).
+    const int blended =
+        layer.opaque
+            ? SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE)
+            : SDL_SetTextureBlendMode(
+                  layer.texture, SDL_ComposeCustomBlendMode(
+                                     SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                     SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+    if (blended != 0 || SDL_SetRenderTarget(renderer_, layer.texture) != 0) {
+      kept.push_back(std::move(layer));
+      continue;
+    }
+    if (layer.opaque)
+      SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    else
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    ++stats_.drawCalls;
+    drawItems(span.from, span.to);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    layer.holds.assign(shownNow_.begin() + static_cast<std::ptrdiff_t>(span.from),
+                       shownNow_.begin() + static_cast<std::ptrdiff_t>(span.to));
+    // Only the part its sprites cover is shown: a table in the middle of a phone's screen leaves much of
+    // it to the clear colour, and every pixel shown costs on a renderer without a GPU.
+    float x0 = static_cast<float>(width_), y0 = static_cast<float>(height_), x1 = 0, y1 = 0;
+    for (std::size_t i = span.from; i < span.to; ++i)
+      for (const SDL_Vertex& v : items_[order_[i].index].v) {
+        x0 = std::min(x0, v.position.x);
+        y0 = std::min(y0, v.position.y);
+        x1 = std::max(x1, v.position.x);
+        y1 = std::max(y1, v.position.y);
+      }
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int right = std::min(width_, static_cast<int>(std::ceil(x1)) + 1);
+    const int bottom = std::min(height_, static_cast<int>(std::ceil(y1)) + 1);
+    layer.rect = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    layers_.push_back(std::move(layer));
+  }
+  for (Layer& layer : kept)
+    if (layer.texture) SDL_DestroyTexture(layer.texture);
+  layerView_ = view;
+  ++layerBuilds_;
+  return !layers_.empty();
+}
+
+bool SdlRenderer::drawThroughLayers(SDL_Color clear) {
+  const View view{camX_, camY_, camZ_, halfH_, width_, height_, bitsOf(clear)};
+  shownNow_.resize(order_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const DrawItem& it = items_[order_[i].index];
+    shownNow_[i] = {it.who, it.key};
+  }
+  const bool wanted = stillLayer && !composeWorld && (!camera_ || camera_->orthographic) &&
+                      static_cast<int>(order_.size()) >= stillLayerMinSprites &&
+                      SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  std::vector<Span>& spans = spans_;
+  std::size_t layered = wanted && !layers_.empty() && layerView_ == view ? findLayers(spans) : 0;
+  // New layers, once the view stood still and enough sprites did for a frame; over layers still in use, only
+  // when they would hold many more (a piece dropped on the table stays above them).
+  const std::size_t more = layered > 0 ? static_cast<std::size_t>(std::max(0, stillLayerMinRun)) : 0;
+  viewStill_ = lastDrawnValid_ && lastView_ == view ? viewStill_ + 1 : 0;
+  // A view panned by a finger often stands for a frame between two moves: layers wait for a second one.
+  if (wanted && viewStill_ >= 2 && shownNow_.size() > layered + more) {
+    std::vector<Span> plan;
+    const std::size_t planned = planLayers(plan);
+    if (static_cast<int>(planned) >= stillLayerMinSprites && planned > layered + more) {
+      if (drawLayers(plan, clear, view)) {
+        layered = findLayers(spans);
+      } else {
+        forgetStillLayer();
+        layered = 0;
+      }
+    }
+  }
+  if (!wanted && !layers_.empty()) forgetStillLayer();
+  // The next frame compares its sprites with these, to know which of them stood still.
+  lastShown_.swap(shownNow_);
+  lastView_ = view;
+  lastDrawnValid_ = true;
+  if (layered == 0) return false;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    drawItems(at, spans[k].from);
+    if (layers_[k].rect.w > 0 && layers_[k].rect.h > 0)
+      SDL_RenderCopy(renderer_, layers_[k].texture, &layers_[k].rect, &layers_[k].rect);
+    ++stats_.drawCalls;
+    at = spans[k].to;
+  }
+  drawItems(at, order_.size());
+  stats_.layered = static_cast<int>(layered);
+  return true;
 }
 
 void SdlRenderer::uiImage(SceneNode& node, float x, float y, float w, float h, Rgba tint) {
@@ -654,6 +861,7 @@ void SdlRenderer::draw(Engine& engine) {
   stats_.uploadedTexels = 0;
   stats_.composed = 0;
   stats_.drawCalls = 0;
+  stats_.layered = 0;
   ++frameCount_;
   SDL_GetRendererOutputSize(renderer_, &width_, &height_);
   width_ = std::max(1, width_);
@@ -664,6 +872,7 @@ void SdlRenderer::draw(Engine& engine) {
   if (debugOverlay) drawDebug(engine);
   stats_.atlasPages = static_cast<int>(pages_.size());
   stats_.deviceBytes = deviceBytes_;
+  stats_.layerBuilds = layerBuilds_;
 }
 
 }  // namespace tess::sdl

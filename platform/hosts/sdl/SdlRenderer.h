@@ -44,6 +44,8 @@ class SdlRenderer {
     int atlasPages = 0;
     int composed = 0;           ///< sprites painted into the world picture in memory (software renderer only)
     int drawCalls = 0;          ///< drawing calls made to SDL in the last frame: clears, copies, geometry, lines
+    int layered = 0;            ///< sprites shown from the still layer in the last frame
+    int layerBuilds = 0;        ///< still layers drawn so far
     long long deviceBytes = 0;  ///< bytes of the device textures made for pictures so far (pages and own ones)
   };
 
@@ -63,6 +65,18 @@ class SdlRenderer {
   /// the first sprite that cannot be (a tilted one); the rest are drawn as usual. On where the renderer
   /// is SDL's software one; tests switch it to compare both.
   bool composeWorld = false;
+  /// Where the world is not painted in memory: long runs of the drawing order that stay as they were (the
+  /// shadows under a held piece's, the pieces under it) are drawn once into layers as large as the screen
+  /// and shown from them, frame after frame, while the rest (the held group and its shadow, a gliding
+  /// piece) are drawn between and over them as usual. Layers are made once the view has stood still for
+  /// two frames and those sprites for one, and dropped as soon as one of them changes or the view moves.
+  bool stillLayer = true;
+  /// The fewest still sprites layers are made for; fewer are drawn one by one as fast.
+  int stillLayerMinSprites = 3000;
+  /// The fewest sprites in a row a layer holds, and how many more than the layers in use new ones must hold.
+  int stillLayerMinRun = 256;
+  /// Drops the still layer (its picture is lost when the device's render targets are reset).
+  void forgetStillLayer();
   const Stats& stats() const { return stats_; }
   SDL_Renderer* sdl() const { return renderer_; }
 
@@ -84,13 +98,35 @@ class SdlRenderer {
     HostTexture* host = nullptr;          // what this host keeps of it
     float texelX = 0, texelY = 0;         // where it lies in its SDL texture
     bool filtered = false;
+    const void* who = nullptr;  // the renderer that asked for it
+    std::uint64_t key = 0;      // what it shows and where: equal keys draw equal pixels
+  };
+  struct SortKey {
+    int order;
+    float depth;  // never NaN, so that the keys sort
+    std::uint32_t index;
   };
 
-  void collect(SceneNode& node, const Mat4& parentWorld, bool underUI);
+  void collect(SceneNode& node, bool underUI);
   void drawWorld(Engine& engine);
   void drawUI(Engine& engine);
   void drawDebug(Engine& engine);
   void flush(SDL_Texture* texture);
+  /// Draws the sprites at [from, to) of the drawing order into the current target.
+  void drawItems(std::size_t from, std::size_t to);
+  struct View;
+  struct Span {
+    std::size_t from, to;  // in the drawing order
+  };
+  /// Draws the world's sprites through the still layers (made or made again first where they should be)
+  /// and the rest one by one; false (nothing drawn) when no layer is in use.
+  bool drawThroughLayers(SDL_Color clear);
+  /// Where the layers' sprites lie in this frame's drawing order; how many they are, 0 when a layer no
+  /// longer shows what it should.
+  std::size_t findLayers(std::vector<Span>& spans) const;
+  /// The runs of sprites that stood still since the last frame that new layers would hold; how many.
+  std::size_t planLayers(std::vector<Span>& spans) const;
+  bool drawLayers(const std::vector<Span>& spans, SDL_Color clear, const View& view);
   static bool uprightRects(const DrawItem& item, SDL_Rect& src, SDL_FRect& dst);
   bool copyUpright(const DrawItem& item);
   /// Paints the leading sprites that it can into the world picture and copies that to the screen;
@@ -127,6 +163,39 @@ class SdlRenderer {
   float camX_ = 0, camY_ = 0, camZ_ = 0, halfW_ = 1, halfH_ = 1;
   int width_ = 1, height_ = 1;
   std::vector<DrawItem> items_;
+  std::vector<SortKey> order_;  // items_ in drawing order
+
+  // The still layer, the view it was drawn for, and what it holds: the leading sprites of the drawing
+  // order, by renderer and key.
+  struct View {
+    float camX = 0, camY = 0, camZ = 0, halfH = 0;
+    int width = 0, height = 0;
+    std::uint32_t clear = 0;
+    bool operator==(const View& o) const {
+      return camX == o.camX && camY == o.camY && camZ == o.camZ && halfH == o.halfH && width == o.width &&
+             height == o.height && clear == o.clear;
+    }
+  };
+  struct Shown {
+    const void* who;
+    std::uint64_t key;
+    bool operator==(const Shown& o) const { return who == o.who && key == o.key; }
+  };
+  struct Layer {
+    SDL_Texture* texture = nullptr;
+    std::vector<Shown> holds;
+    bool opaque = false;  // the first sprites of the order over the clear colour
+    SDL_Rect rect{};      // the part of the screen its sprites cover
+  };
+  std::vector<Layer> layers_;
+  View layerView_;
+  std::vector<Span> spans_;
+  View lastView_;                 // the view of the last frame drawn
+  std::vector<Shown> lastShown_;  // the last frame's sprites, in drawing order
+  std::vector<Shown> shownNow_;
+  bool lastDrawnValid_ = false;
+  int layerBuilds_ = 0;
+  int viewStill_ = 0;  // frames drawn in a row in the same view
   std::vector<SceneNode*> uiNodes_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;

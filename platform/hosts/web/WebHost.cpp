@@ -1,12 +1,14 @@
 #include "platform/hosts/web/WebHost.h"
 
 #include "platform/Input.h"
+#include "platform/hosts/sdl/SdlRenderer.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace tess::web {
@@ -229,6 +231,22 @@ EMSCRIPTEN_KEEPALIVE void tess_connection(int online, const char* kept) {
     }
   }
   host->onConnection(online != 0, std::move(files));
+}
+
+// What the last frame drew, for the browser tests and benchmarks: sprites, drawing calls, sprites shown
+// from the still layer, and how many still layers were drawn so far.
+EMSCRIPTEN_KEEPALIVE const char* tess_draw_stats() {
+  static std::string out;
+  auto* host = tess::web::WebHost::current();
+  if (!host) return "{}";
+  const tess::sdl::SdlRenderer::Stats& s = host->sdl().renderer().stats();
+  out = "{\"sprites\":" + std::to_string(s.sprites) + ",\"drawCalls\":" + std::to_string(s.drawCalls) +
+        ",\"layered\":" + std::to_string(s.layered) + ",\"layerBuilds\":" + std::to_string(s.layerBuilds) + "}";
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void tess_still_layer(int on) {
+  if (auto* host = tess::web::WebHost::current()) host->sdl().renderer().stillLayer = on != 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tess_photo_picked(const char* path) {

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace tess::testkit {
@@ -107,6 +110,42 @@ inline ::testing::AssertionResult near(Rgba8 got, Rgba8 want, int tolerance = 3)
   return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
                                        << ") want (" << int(want.r) << ", " << int(want.g) << ", " << int(want.b)
                                        << ")";
+}
+
+// Every channel of every pixel, alpha included; names the first difference and counts them.
+inline ::testing::AssertionResult samePixels(const TextureImage& a, const TextureImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return ::testing::AssertionFailure() << "sizes differ";
+  int differing = 0;
+  std::ostringstream first;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const Rgba8 p = a.data()[y * a.width() + x], q = b.data()[y * b.width() + x];
+      if (p == q) continue;
+      if (differing++ == 0)
+        first << "first at (" << x << ", " << y << "): (" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", "
+              << int(p.a) << ") against (" << int(q.r) << ", " << int(q.g) << ", " << int(q.b) << ", " << int(q.a)
+              << ")";
+    }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ, " << first.str();
+}
+
+/// A piece-like picture: colours that change across it (and with `seed`) and an outline that fades over
+/// a few pixels.
+inline TexturePtr softPicture(int w, int h, unsigned seed = 0) {
+  TexturePtr t = TextureImage::create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * 2 - 1;
+      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h) * 2 - 1;
+      const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 4.0f, 0.0f, 1.0f);
+      t->data()[y * w + x] = {static_cast<unsigned char>((static_cast<unsigned>(x * 255 / w) + seed * 37) % 256),
+                              static_cast<unsigned char>(y * 255 / h),
+                              static_cast<unsigned char>((static_cast<unsigned>(x * 7 + y * 13) + seed) % 256),
+                              TextureImage::toByte(edge)};
+    }
+  t->apply();
+  return t;
 }
 
 constexpr Rgba8 kRed{255, 0, 0, 255};

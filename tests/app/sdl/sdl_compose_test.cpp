@@ -13,7 +13,6 @@
 #include "puzzle/PuzzleController.h"
 
 #include <cmath>
-#include <sstream>
 
 namespace tess {
 namespace {
@@ -40,39 +39,6 @@ Shots drawBothWays(Offscreen& o) {
   s.bySpriteStats = r.stats();
   r.composeWorld = was;
   return s;
-}
-
-// Every channel of every pixel, alpha included; names the first difference and counts them.
-::testing::AssertionResult samePixels(const TextureImage& a, const TextureImage& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return ::testing::AssertionFailure() << "sizes differ";
-  int differing = 0;
-  std::ostringstream first;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const Rgba8 p = a.data()[y * a.width() + x], q = b.data()[y * b.width() + x];
-      if (p == q) continue;
-      if (differing++ == 0)
-        first << "first at (" << x << ", " << y << "): (" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", "
-              << int(p.a) << ") against (" << int(q.r) << ", " << int(q.g) << ", " << int(q.b) << ", " << int(q.a)
-              << ")";
-    }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ, " << first.str();
-}
-
-// A piece-like picture: colours that change across it and an outline that fades over a few pixels.
-TexturePtr softPicture(int w, int h) {
-  TexturePtr t = TextureImage::create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * 2 - 1;
-      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h) * 2 - 1;
-      const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 4.0f, 0.0f, 1.0f);
-      t->data()[y * w + x] = {static_cast<unsigned char>(x * 255 / w), static_cast<unsigned char>(y * 255 / h),
-                              static_cast<unsigned char>((x * 7 + y * 13) % 256), TextureImage::toByte(edge)};
-    }
-  t->apply();
-  return t;
 }
 
 SpriteRenderer& addPicture(Offscreen& o, TexturePtr t, Vec3 at, float pixelsPerUnit, Rgba tint = Rgba::white(),
