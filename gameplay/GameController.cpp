@@ -178,6 +178,7 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
 
   puzzle = _puzzle;
   puzzle->node().setActive(true);
+  roomTableOf = sharedTable ? puzzle : Ref<PuzzleController>{};
 
   // The puzzle learns the rules before it is prepared: under inverted rules no groups may form, or a piece
   // put back would join its placed neighbours and drag them along when picked up again.
@@ -737,6 +738,7 @@ void GameController::Pause() {
 void GameController::ResetPuzzle() {
   // A shared table is the room's: a fresh scatter here alone would leave every other player's table apart.
   if (!puzzle || sharedTable) return;
+  roomTableOf = {};  // started over, the puzzle is the player's own again
   Engine& e = engine();
   e.time().setTimeScale(0);
   const std::string key = saveKey();
@@ -787,7 +789,7 @@ void GameController::onQuit() {
 
 void GameController::keepProgress() {
   unsavedSince_ = -1;
-  if (leaving_.restarting || leaving_.quitDone || sharedTable) return;
+  if (leaving_.restarting || leaving_.quitDone || keepsOwnSave()) return;
   // Only a puzzle this controller has started holds a layout worth saving: an unprepared one would
   // overwrite its saved progress with nothing.
   if (!puzzle || leaving_.startedPuzzle != puzzle.get()) return;
@@ -821,8 +823,10 @@ void GameController::Load() {
   playTime = played > 0 && std::isfinite(played) ? played : 0;
 }
 
+bool GameController::keepsOwnSave() const { return sharedTable || (puzzle && roomTableOf.get() == puzzle.get()); }
+
 void GameController::Save() {
-  if (!puzzle || sharedTable) return;
+  if (!puzzle || keepsOwnSave()) return;
   Engine& e = engine();
   const std::string key = saveKey();
   puzzle->SaveProgress(key);

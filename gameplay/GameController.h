@@ -222,6 +222,10 @@ class GameController : public Component {
   };
   SceneScatter sceneScatter;
   Ref<PuzzleController> sceneScatterOf;  ///< the puzzle `sceneScatter` was taken from
+  /// A puzzle that started on a room's table (another player's game): after leaving the room it plays on
+  /// alone but is still not saved, so the player's own game of that puzzle stays as it was.
+  Ref<PuzzleController> roomTableOf;
+  bool keepsOwnSave() const;
   Rgba backgroundColor{0, 0, 0, 0};
 
   // Shared by every controller: two controllers in one scene see the same last touch.

@@ -204,9 +204,20 @@ TEST_F(TogetherGame, ALevelsRoomOpensTheSameLevelWithTheSameCutForACodeTypedOnTh
   Game anna(server.address(), "Anna", {640, 360}), ben(server.address(), "Ben", {640, 360});
   ASSERT_TRUE(anna.opened && ben.opened);
   games = {&anna, &ben};
-  // Ben has a game of his own of this level, which the room must leave as it is.
+  // Ben has a game of his own of this level, which the room must leave as it is, also once he has left
+  // the room and played on alone.
   ben.host.engine().prefs().setString("Level005_marker", "kept");
+  ben.host.engine().makeCurrent();
+  ben.host.engine().clock().setMillisecond(101);  // a scatter of his own, not the room's
+  ASSERT_TRUE(ben.host.engine().loadSceneNow("scenes/levels/Level005"));
+  ASSERT_TRUE(ben.host.stepUntil([&] { return ben.puzzle() && ben.puzzle()->IsPrepared(); }, 600));
+  ben.host.step(120);
+  const std::string ownKey = ben.puzzle()->node().name() + "_Positions";
+  ASSERT_TRUE(ben.host.engine().loadSceneNow("scenes/Menu"));  // leaving saves his game
+  const std::string ownGame = ben.host.engine().prefs().getString(ownKey);
+  ASSERT_FALSE(ownGame.empty());
   anna.host.engine().makeCurrent();
+  anna.host.engine().clock().setMillisecond(417);
   ASSERT_TRUE(anna.host.engine().loadSceneNow("scenes/levels/Level005"));
   ASSERT_TRUE(until([&] { return anna.puzzle() && anna.puzzle()->IsPrepared(); }));
   stepAll(120);
@@ -226,6 +237,19 @@ TEST_F(TogetherGame, ALevelsRoomOpensTheSameLevelWithTheSameCutForACodeTypedOnTh
   stepAll(30);
   expectSameTable(anna, ben);
   EXPECT_TRUE(ben.find<GameController>()->sharedTable);
+  EXPECT_NE(ben.host.engine().prefs().getString(ownKey), "") << "his own game is still kept";
+
+  // Ben leaves and plays on alone; leaving the level keeps his own game of it, not the room's table.
+  ben.host.engine().makeCurrent();
+  ASSERT_TRUE(ben.tap("Pause Button"));
+  ASSERT_TRUE(ben.tap("Pause Together Button"));
+  ASSERT_TRUE(ben.tap("Room Leave Button"));
+  ASSERT_TRUE(ben.tap("Room Close Button"));
+  ASSERT_TRUE(ben.tap("Resume Button"));
+  stepAll(10);
+  ASSERT_TRUE(ben.host.engine().loadSceneNow("scenes/Menu"));
+  EXPECT_EQ(ben.host.engine().prefs().getString(ownKey), ownGame);
+  EXPECT_EQ(ben.host.engine().prefs().getString("Level005_marker"), "kept");
 }
 
 TEST_F(TogetherGame, ACodeThatFindsNoRoomSaysWhy) {
