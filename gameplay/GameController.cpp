@@ -18,6 +18,7 @@
 #include "platform/UIText.h"
 #include "platform/UIToggle.h"
 #include "platform/VibrationSwitch.h"
+#include "puzzle/PieceTrays.h"
 #include "puzzle/PuzzleController.h"
 #include "puzzle/PuzzlePieceGroup.h"
 
@@ -543,6 +544,8 @@ void GameController::FitToScreen() {
     fitView(false);
 }
 
+void GameController::TableChanged() { keepProgressSoon(); }
+
 void GameController::framePicture() {
   Engine& e = engine();
   fittedWidth = e.screen().width;
@@ -765,6 +768,7 @@ void GameController::Restart() {
     const std::string key = saveKey();
     e.prefs().setString(key, "");
     e.prefs().deleteKey(key + "_Positions");
+    PieceTrays::Forget(e.prefs(), key);
     e.prefs().setInt(key + "_hints", hintLimit);
     e.prefs().deleteKey(playTimeKey(key));
   }

@@ -106,6 +106,9 @@ class GameController : public Component {
   /// Frames the puzzle, its scatter areas and every loose piece in the camera's view, and makes that view
   /// the start the camera controller pans and zooms around.
   void FitToScreen();
+  /// Another component of the scene moved pieces or sorted them away (the trays, arranging): kept within
+  /// a few seconds, as after a drop.
+  void TableChanged();
 
   /// Touch 0 in world space through `_camera`; without touches the position of the last touch seen by
   /// any controller (the world origin before the first one).

@@ -11,6 +11,7 @@
 #include "platform/SceneNode.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/UIText.h"
+#include "puzzle/PieceTrays.h"
 #include "puzzle/PuzzleController.h"
 
 #include <cmath>
@@ -79,6 +80,7 @@ FrameTask RuntimeGeneration::StartPuzzleWhenReady() {
     const std::string& name = puzzle.node().name();
     engine().prefs().deleteKey(name);
     engine().prefs().deleteKey(name + "_Positions");
+    PieceTrays::Forget(engine().prefs(), name);
   }
 
   controller->puzzle = Ref<PuzzleController>(&puzzle);

@@ -110,6 +110,11 @@ class PuzzleController : public Component {
 
   /// One interaction step with the pointer in world space; call it once per frame.
   PuzzleState ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, float _rotationDirection);
+  /// Puts the loose piece (or its group) in the player's hand, lifted as a pick-up lifts it, wherever it
+  /// lies: the next steps with the drag input on carry it, and the first without drops it. For pieces the
+  /// player takes from somewhere other than the table under the pointer (a tray). False when a piece is
+  /// held already or this one is not away from home.
+  bool TakeInHand(std::int32_t _id, Vec3 _pointerPosition);
 
   // Scattering and returning. A movement time of 0 places at once, a negative one means `movementTime`.
   /// `_filterList` null: every piece. Only from the assembled state unless `_allowForUnassembled`.

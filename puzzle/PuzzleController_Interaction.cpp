@@ -68,12 +68,15 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
 }
 
 void PuzzleController::pickUp(Vec3 _pointerPosition) {
-  currentPiece = GetPointedPieceId(_pointerPosition, true);
-  if (currentPiece < 0) return;
-  if (IsHeldElsewhere(currentPiece)) {
-    currentPiece = -1;
-    return;
-  }
+  const std::int32_t id = GetPointedPieceId(_pointerPosition, true);
+  if (id >= 0) TakeInHand(id, _pointerPosition);
+}
+
+bool PuzzleController::TakeInHand(std::int32_t _id, Vec3 _pointerPosition) {
+  if (currentPiece >= 0 || _id < 0 || static_cast<std::size_t>(_id) >= pieces.size() || !isMoved(_id)) return false;
+  // A piece another player holds stays where they have it.
+  if (!pieces[static_cast<std::size_t>(_id)].transform || IsHeldElsewhere(_id)) return false;
+  currentPiece = _id;
   PuzzlePiece& grabbed = pieces[currentPiece];
   SceneNode* obj = grabbed.transform.get();
   if (enablePiecesGroups) {
@@ -99,6 +102,7 @@ void PuzzleController::pickUp(Vec3 _pointerPosition) {
     obj->setPosition(w);
   }
   state = PuzzleState::DragPiece;
+  return true;
 }
 
 Vec2 PuzzleController::hold(SceneNode& held, Vec3 _pointerPosition) {

@@ -3,6 +3,7 @@
 #include "core/FloatText.h"
 #include "core/IntText.h"
 #include "platform/Engine.h"
+#include "puzzle/PieceTrays.h"
 #include "puzzle/detail/MovedIndexScope.h"
 
 #include <cmath>
@@ -141,6 +142,8 @@ void PuzzleController::ResetProgress(const std::string& _saveKey) {
   PrefsStore& prefs = engine().prefs();
   prefs.setString(_saveKey, "");
   prefs.deleteKey(_saveKey + "_Positions");
+  // Every piece comes out of the trays with the reset: a tray record would name pieces now scattered anew.
+  PieceTrays::Forget(prefs, _saveKey);
   currentPiece = -1;
   currentObject = nullptr;
   state = PuzzleState::None;

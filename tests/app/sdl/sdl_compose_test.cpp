@@ -137,7 +137,8 @@ TEST(SdlCompose, APuzzleFrameAtRestAndWhileDraggingMatchesInFewCalls) {
   EXPECT_TRUE(samePixels(*rest.composed, *rest.bySprite));
   EXPECT_GE(rest.composedStats.sprites, 48) << "pieces and their shadows";
   EXPECT_EQ(rest.composedStats.composed, rest.composedStats.sprites);
-  EXPECT_LE(rest.composedStats.drawCalls, 20) << "the world in one copy, then the UI";
+  // The world is one copy; the UI (the buttons over the puzzle and the trays' bar) a call or two a widget.
+  EXPECT_LE(rest.composedStats.drawCalls, 32) << "the world in one copy, then the UI";
   EXPECT_GT(rest.bySpriteStats.drawCalls, rest.composedStats.sprites);
 
   ASSERT_FALSE(puzzle.movedPieces.empty());
@@ -154,7 +155,7 @@ TEST(SdlCompose, APuzzleFrameAtRestAndWhileDraggingMatchesInFewCalls) {
   ASSERT_TRUE(held.composed && held.bySprite);
   EXPECT_TRUE(samePixels(*held.composed, *held.bySprite));
   EXPECT_EQ(held.composedStats.composed, held.composedStats.sprites) << "the tilted piece too";
-  EXPECT_LE(held.composedStats.drawCalls, 20);
+  EXPECT_LE(held.composedStats.drawCalls, rest.composedStats.drawCalls + 4) << "the held piece adds a call or two";
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// The trays' bar in "Make your own", played with fingers: a piece dropped on a tray goes in and is
+// dragged back out of the open tray, the bar fits every screen, the border pieces go into "Edges" at one
+// press, Arrange lays the table out in view, and the trays are still there when the puzzle is opened
+// again after a restart.
+
+#include "GameKit.h"
+
+#include "app/PicturePicker.h"
+#include "gameplay/PlayHud.h"
+#include "gameplay/TrayBar.h"
+#include "platform/UIButton.h"
+#include "platform/UIText.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+namespace {
+
+class Trays : public GameKit {
+ protected:
+  /// "Make your own" on this screen with a fresh `cols` × `rows` puzzle in play and the trays taken up.
+  bool start(Size size, int cols, int rows, bool turned = false) {
+    host.setScreenSize(size.width, size.height);
+    engine().clock().setMillisecond(417);
+    GameController::ResetSharedPointerPosition();
+    if (!opened || !engine().loadSceneNow(app::GameData::kMakeYourOwnScene)) return false;
+    auto* picker = scene().findComponent<app::PicturePicker>();
+    if (!picker) return false;
+    picker->SetGrid(cols, rows);
+    picker->SetRotation(turned);
+    tap("Generate Button");
+    return host.stepUntil([&] { return bar() && bar()->Ready() && engine().taskCount() == 0; }, 600);
+  }
+  TrayBar* bar() { return scene().findComponent<TrayBar>(); }
+  Vec2 onScreen(Vec3 world) { return scene().mainCamera()->worldToScreenPoint(world).xy(); }
+  Vec2 pieceOnScreen(int id) { return onScreen(puzzle()->pieces[static_cast<std::size_t>(id)].worldBounds().center); }
+  /// A finger down at `from`, along to `to` in a few frames, and up.
+  void drag(Vec2 from, Vec2 to) {
+    host.touchDown(0, from);
+    host.step();
+    for (int k = 1; k <= 8; ++k) {
+      host.touchMove(0, from + (to - from) * (static_cast<float>(k) / 8));
+      host.step();
+    }
+    host.touchUp(0);
+    host.step(2);
+  }
+  /// A loose piece alone on the table, whose middle is on the screen away from the bar and the buttons.
+  int reachableLoosePiece() {
+    PuzzleController* p = puzzle();
+    const RectF bounds{0, 0, static_cast<float>(engine().screen().width), static_cast<float>(engine().screen().height)};
+    for (std::size_t k = p->movedPieces.size(); k-- > 0;) {
+      const int id = p->movedPieces[k];
+      const Vec2 at = pieceOnScreen(id);
+      const RectF barRect = rectOf("Tray Bar");
+      if (bounds.contains(at) && at.y > barRect.yMax() + 10 && at.y < bounds.yMax() - 140 &&
+          p->pieces[static_cast<std::size_t>(id)].transform->parent() == &p->node() &&
+          p->GetPointedPieceId(p->pieces[static_cast<std::size_t>(id)].worldBounds().center, true) == id)
+        return id;
+    }
+    return -1;
+  }
+  std::string trayLabel(int tray) {
+    SceneNode* n = scene().find("Tray Bar");
+    std::vector<std::string> labels;
+    for (std::size_t k = 0; k < n->childCount(); ++k)
+      if (n->child(k)->name().starts_with("Tray Button") && n->child(k)->activeSelf())
+        if (auto* t = n->child(k)->getComponentInChildren<UIText>()) labels.push_back(t->text);
+    return static_cast<std::size_t>(tray) < labels.size() ? labels[static_cast<std::size_t>(tray)] : "";
+  }
+};
+
+class TraysOn : public Trays, public ::testing::WithParamInterface<Size> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, TraysOn, ::testing::Values(Size{360, 640}, Size{640, 360}, Size{1280, 720}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
+TEST_P(TraysOn, APieceDroppedOnATrayGoesInAndComesBackOutOfTheOpenTrayAsItWent) {
+  const Size size = GetParam();
+  ASSERT_TRUE(start(size, 6, 4, true)) << errors();
+  PuzzleController& p = *puzzle();
+  TrayBar& trays = *bar();
+  ASSERT_EQ(trays.Trays().count(), 2u);
+  EXPECT_EQ(trayLabel(0), "Edges\n0");
+  EXPECT_EQ(trayLabel(1), "Sky\n0");
+
+  const int id = reachableLoosePiece();
+  ASSERT_GE(id, 0);
+  SceneNode& piece = *p.pieces[static_cast<std::size_t>(id)].transform;
+  const float turn = piece.rotation().eulerAngles().z;
+  drag(pieceOnScreen(id), trays.TrayRect(1).center());
+  ASSERT_EQ(trays.Trays().TrayOf(id), 1) << "dropped on Sky";
+  EXPECT_FALSE(piece.activeInHierarchy()) << "off the table";
+  EXPECT_EQ(trayLabel(1), "Sky\n1");
+  EXPECT_EQ(p.GetCurrentPieceId(), -1);
+
+  host.touchDown(0, trays.TrayRect(1).center());
+  host.step();
+  host.touchUp(0);
+  host.step();
+  ASSERT_EQ(trays.OpenIndex(), 1);
+  ASSERT_EQ(trays.ShownUnits().size(), 1u);
+  EXPECT_EQ(trays.ShownUnits()[0], std::vector<std::int32_t>{id});
+  const RectF panel = trays.PanelRect();
+  EXPECT_TRUE(inside(panel, size));
+  EXPECT_TRUE(inside(trays.CellRect(0), size));
+  EXPECT_EQ(scene().find("Open Tray Title")->getComponent<UIText>()->text, "Sky (1)");
+
+  // Out of the tray onto the table above the bar, beside the panel's top edge is the room the screen has.
+  const Vec2 from = trays.CellRect(0).center();
+  const Vec2 to{from.x, panel.yMax() + 0.5f * (static_cast<float>(size.height) - 130 - panel.yMax())};
+  const Vec2 out = to.y > panel.yMax() ? to : Vec2{from.x, panel.y - 1};
+  host.touchDown(0, from);
+  host.step();
+  for (int k = 1; k <= 8; ++k) {
+    host.touchMove(0, from + (out - from) * (static_cast<float>(k) / 8));
+    host.step();
+  }
+  EXPECT_EQ(p.GetCurrentPieceId(), id) << "taken into the hand when dragged off the open tray";
+  EXPECT_EQ(trays.Trays().TrayOf(id), -1);
+  trays.CloseTray();
+  host.touchUp(0);
+  host.step(2);
+  EXPECT_TRUE(piece.activeInHierarchy());
+  EXPECT_EQ(piece.parent(), &p.node());
+  EXPECT_NEAR(piece.rotation().eulerAngles().z, turn, 1e-3f) << "turned as before";
+  EXPECT_EQ(trayLabel(1), "Sky\n0");
+  EXPECT_EQ(engine().prefs().getString(p.node().name() + "_Trays"), "Edges:|Sky:|");
+}
+
+TEST_P(TraysOn, TheBarAndTheOpenTrayFitTheScreenBesideTheButtons) {
+  const Size size = GetParam();
+  ASSERT_TRUE(start(size, 4, 3)) << errors();
+  TrayBar& trays = *bar();
+  for (int k = 0; k < 4; ++k) tap("New Tray Button");
+  ASSERT_EQ(trays.Trays().count(), 6u) << "up to the bar's room";
+  tap("New Tray Button");
+  EXPECT_EQ(trays.Trays().count(), 6u);
+  std::vector<std::pair<std::string, RectF>> widgets;
+  for (int t = 0; t < 6; ++t) widgets.emplace_back("tray " + std::to_string(t), trays.TrayRect(t));
+  for (const char* name : {"New Tray Button", "Arrange Button", "Edges To Tray Button", "Hint Button", "Pause Button",
+                           "Fit Button", "New Button", "Reset Button", "Pieces Left Label"})
+    widgets.emplace_back(name, rectOf(name));
+  for (std::size_t a = 0; a < widgets.size(); ++a) {
+    EXPECT_TRUE(inside(widgets[a].second, size)) << widgets[a].first;
+    for (std::size_t b = a + 1; b < widgets.size(); ++b)
+      EXPECT_FALSE(overlap(widgets[a].second, widgets[b].second)) << widgets[a].first << " and " << widgets[b].first;
+  }
+  trays.OpenTray(5);
+  host.step();
+  EXPECT_TRUE(inside(trays.PanelRect(), size));
+  for (const char* name : {"Rename Tray Button", "Remove Tray Button", "Close Tray Button", "Tray Page Next"}) {
+    EXPECT_TRUE(inside(rectOf(name), size)) << name;
+    EXPECT_FALSE(overlap(rectOf(name), rectOf("Pieces Left Label"))) << name;
+  }
+  tap("Rename Tray Button");
+  EXPECT_NE(trays.Trays().trays()[5].name, "Tray 6");
+  const std::string renamed = trays.Trays().trays()[5].name;
+  tap("Remove Tray Button");
+  EXPECT_EQ(trays.Trays().count(), 5u);
+  EXPECT_EQ(trays.Trays().Find(renamed), -1);
+  EXPECT_EQ(trays.OpenIndex(), -1);
+}
+
+TEST_F(Trays, EdgesInPutsEveryLooseBorderPieceInTheEdgesTray) {
+  ASSERT_TRUE(start({1280, 720}, 6, 5)) << errors();
+  PuzzleController& p = *puzzle();
+  TrayBar& trays = *bar();
+  tap("Edges To Tray Button");
+  std::vector<std::int32_t> edge = PlayHud::EdgePieces(p);
+  std::sort(edge.begin(), edge.end());
+  ASSERT_EQ(edge.size(), 18u);
+  std::vector<std::int32_t> inEdges = trays.Trays().trays()[0].pieces;
+  std::sort(inEdges.begin(), inEdges.end());
+  EXPECT_EQ(inEdges, edge);
+  for (const std::int32_t id : p.movedPieces)
+    EXPECT_EQ(p.pieces[static_cast<std::size_t>(id)].transform->activeInHierarchy(),
+              !std::binary_search(edge.begin(), edge.end(), id))
+        << id;
+  EXPECT_EQ(trayLabel(0), "Edges\n18");
+  // Removed, and pressed again: the tray comes back.
+  trays.OpenTray(0);
+  tap("Remove Tray Button");
+  ASSERT_EQ(trays.Trays().Find("Edges"), -1);
+  tap("Edges To Tray Button");
+  EXPECT_EQ(trays.Trays().trays()[static_cast<std::size_t>(trays.Trays().Find("Edges"))].pieces.size(), 18u);
+}
+
+TEST_P(TraysOn, ArrangeLaysEveryLoosePieceInViewWithoutOverlap) {
+  const Size size = GetParam();
+  ASSERT_TRUE(start(size, 8, 6)) << errors();
+  PuzzleController& p = *puzzle();
+  tap("Arrange Button");
+  host.step(2);
+  const RectF view = bar()->FreeView();
+  std::vector<Box3> boxes;
+  for (const std::int32_t id : p.movedPieces) boxes.push_back(p.pieces[static_cast<std::size_t>(id)].worldBounds());
+  ASSERT_EQ(boxes.size(), 48u);
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    EXPECT_TRUE(view.contains(boxes[a].min().xy()) && view.contains(boxes[a].max().xy())) << a;
+    for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+      const Box3 &x = boxes[a], &y = boxes[b];
+      EXPECT_FALSE(x.min().x < y.max().x && x.max().x > y.min().x && x.min().y < y.max().y && x.max().y > y.min().y)
+          << a << " and " << b;
+    }
+  }
+}
+
+TEST_F(Trays, TheTraysAreThereWhenThePuzzleIsOpenedAgainAfterARestart) {
+  ASSERT_TRUE(start({1280, 720}, 6, 4)) << errors();
+  TrayBar& trays = *bar();
+  tap("New Tray Button");
+  const int a = reachableLoosePiece();
+  ASSERT_GE(a, 0);
+  drag(pieceOnScreen(a), trays.TrayRect(2).center());
+  const int b = reachableLoosePiece();
+  ASSERT_GE(b, 0);
+  drag(pieceOnScreen(b), trays.TrayRect(0).center());
+  ASSERT_EQ(trays.Trays().TrayOf(a), 2);
+  ASSERT_EQ(trays.Trays().TrayOf(b), 0);
+  const std::string record = trays.Trays().Record();
+  host.quit();
+  host.restartPrefs();
+
+  ASSERT_TRUE(start({1280, 720}, 6, 4)) << errors();
+  ASSERT_EQ(bar()->Trays().Record(), record);
+  PuzzleController& p = *puzzle();
+  EXPECT_FALSE(p.pieces[static_cast<std::size_t>(a)].transform->activeInHierarchy());
+  EXPECT_FALSE(p.pieces[static_cast<std::size_t>(b)].transform->activeInHierarchy());
+  EXPECT_EQ(p.movedPieces.size(), 24u);
+}
+
+}  // namespace
+}  // namespace tess::test
