@@ -239,7 +239,7 @@ void GameController::onFrame() {
     PuzzlePiece* held = puzzle->GetCurrentPiece();
     if (held && e.input().mouseHeld())
       drag = true;
-    else if (!e.input().isPointerOverUI() && e.input().mouseHeld())
+    else if (!e.input().isPointerOverUI() && e.input().mouseHeld() && !tableInputHeld)
       drag = cameraScript ? !cameraScript->IsCameraMoved() : true;
 
     // The puzzle turns a held piece by the twist times the frame time: the twist of this frame is made a
@@ -296,7 +296,8 @@ void GameController::onFrame() {
   if (input.mousePressed()) touchBeganOnUI = input.isPointerOverUI();
   const bool uiTouch = touchBeganOnUI && (input.mouseHeld() || input.mouseReleased());
   if (!input.mouseHeld()) touchBeganOnUI = false;
-  if (cameraScript && puzzle) cameraScript->setEnabled(puzzle->GetCurrentPiece() == nullptr && !uiTouch);
+  if (cameraScript && puzzle)
+    cameraScript->setEnabled(puzzle->GetCurrentPiece() == nullptr && !uiTouch && !tableInputHeld);
 }
 
 Vec3 GameController::GetPointerPosition(const Camera* _camera) {

@@ -109,6 +109,9 @@ class GameController : public Component {
   /// Another component of the scene moved pieces or sorted them away (the trays, arranging): kept within
   /// a few seconds, as after a drop.
   void TableChanged();
+  /// Another component has the pointer on the table (a selection band being drawn or moved): while held,
+  /// no piece is picked up and the camera keeps still.
+  void HoldTableInput(bool _held) { tableInputHeld = _held; }
 
   /// Touch 0 in world space through `_camera`; without touches the position of the last touch seen by
   /// any controller (the world origin before the first one).
@@ -215,6 +218,7 @@ class GameController : public Component {
   Rgba sceneTable{};                      ///< the table colour the scene gave the camera, once taken
   bool sceneTableTaken = false;
   bool touchBeganOnUI = false;  ///< the touch held now went down on the UI
+  bool tableInputHeld = false;  ///< see `HoldTableInput`
   /// What the fit framed: the frame, the scatter areas and the loose pieces (no size: not fitted yet).
   Box3 table;
   bool fittedPortrait = false;  ///< the screen was taller than wide at the last fit

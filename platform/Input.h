@@ -32,8 +32,9 @@ struct InputState {
   std::array<bool, static_cast<int>(Key::Count)> keysReleased{};
   /// The first touch stands for a mouse rather than a finger (the host emulates it from the button).
   bool pointerIsMouse = false;
-  float wheel = 0;    ///< mouse wheel steps this frame (hosts may turn them into a pinch)
-  std::string typed;  ///< text typed on a keyboard this frame (UTF-8), for the few screens that take text
+  float wheel = 0;         ///< mouse wheel steps this frame (hosts may turn them into a pinch)
+  std::string typed;       ///< text typed on a keyboard this frame (UTF-8), for the few screens that take text
+  bool shiftHeld = false;  ///< a Shift key is held (a keyboard's; a phone has none)
 };
 
 /// The per-frame input snapshot the game reads; hosts push into `state()` before each frame.
@@ -49,6 +50,7 @@ class Input {
   bool mousePressed() const { return state_.mousePressed; }
   bool mouseReleased() const { return state_.mouseReleased; }
   bool keyReleased(Key k) const { return state_.keysReleased[static_cast<std::size_t>(k)]; }
+  bool shiftHeld() const { return state_.shiftHeld; }
 
   /// Whether the pointer (first touch, else the mouse) is over a UI element that takes pointer input.
   bool isPointerOverUI() const { return pointerOverUI_; }

@@ -7,6 +7,7 @@
 
 #include "app/PicturePicker.h"
 #include "gameplay/PlayHud.h"
+#include "gameplay/TableSelection.h"
 #include "gameplay/TrayBar.h"
 #include "platform/UIButton.h"
 #include "platform/UIText.h"
@@ -232,6 +233,87 @@ TEST_F(Trays, TheTraysAreThereWhenThePuzzleIsOpenedAgainAfterARestart) {
   EXPECT_FALSE(p.pieces[static_cast<std::size_t>(a)].transform->activeInHierarchy());
   EXPECT_FALSE(p.pieces[static_cast<std::size_t>(b)].transform->activeInHierarchy());
   EXPECT_EQ(p.movedPieces.size(), 24u);
+}
+
+// The band, drawn with Shift on a desktop or after a long press on a phone, takes exactly the loose pieces
+// that lie wholly inside it, and a drag inside it moves those and nothing else.
+class Band : public Trays, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, Band, ::testing::Values(true, false),
+                         [](const auto& p) { return p.param ? "Shift" : "LongPress"; });
+
+TEST_P(Band, ARubberBandMovesExactlyThePiecesInsideIt) {
+  const bool shift = GetParam();
+  ASSERT_TRUE(start({1280, 720}, 6, 4)) << errors();
+  PuzzleController& p = *puzzle();
+  auto* selection = scene().findComponent<TableSelection>();
+  ASSERT_NE(selection, nullptr);
+  const RectF view = bar()->FreeView();
+  const RectF r{view.x + 0.05f * view.width, view.y + 0.1f * view.height, 0.3f * view.width, 0.6f * view.height};
+  // The band's room cleared, then three pieces inside it and one across its right edge.
+  int k = 0;
+  for (const std::int32_t id : p.movedPieces)
+    p.MovePiece(id, {view.xMax() + 3.0f * static_cast<float>(k++), 0, 0}, false, 0);
+  const std::vector<std::int32_t> inside{p.movedPieces[0], p.movedPieces[1], p.movedPieces[2]};
+  const std::int32_t across = p.movedPieces[3];
+  const Vec2 c = r.center();
+  for (std::size_t i = 0; i < inside.size(); ++i)
+    p.MovePiece(inside[i], {c.x + (static_cast<float>(i) - 1) * 0.3f * r.width, c.y, 0}, false, 0);
+  p.MovePiece(across, {r.xMax(), c.y, 0}, false, 0);
+  std::vector<Vec3> before;
+  for (const std::int32_t id : p.movedPieces)
+    before.push_back(p.pieces[static_cast<std::size_t>(id)].transform->position());
+
+  const Vec2 from = onScreen({r.x, r.y, 0}), to = onScreen({r.xMax(), r.yMax(), 0});
+  engine().input().state().shiftHeld = shift;
+  host.touchDown(0, from);
+  host.step();
+  if (!shift) {
+    host.stepUntil([&] { return selection->Drawing(); }, 120);
+    EXPECT_TRUE(selection->Drawing()) << "a long press on the empty table starts a band";
+  }
+  for (int s = 1; s <= 6; ++s) {
+    host.touchMove(0, from + (to - from) * (static_cast<float>(s) / 6));
+    host.step();
+  }
+  host.touchUp(0);
+  host.step();
+  engine().input().state().shiftHeld = false;
+  std::vector<std::int32_t> chosen = selection->Selected();
+  std::sort(chosen.begin(), chosen.end());
+  std::vector<std::int32_t> expected = inside;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(chosen, expected);
+
+  // A drag that starts on a selected piece carries the three; nothing is picked up.
+  const Vec2 grab = pieceOnScreen(inside[1]);
+  const Vec2 by{-60, 40};
+  host.touchDown(0, grab);
+  host.step();
+  for (int s = 1; s <= 5; ++s) {
+    host.touchMove(0, grab + by * (static_cast<float>(s) / 5));
+    host.step();
+    EXPECT_EQ(p.GetCurrentPieceId(), -1);
+  }
+  host.touchUp(0);
+  host.step(2);
+  const Vec3 moved = scene().mainCamera()->screenToWorldPoint({grab.x + by.x, grab.y + by.y, 0}) -
+                     scene().mainCamera()->screenToWorldPoint({grab.x, grab.y, 0});
+  for (std::size_t i = 0; i < p.movedPieces.size(); ++i) {
+    const std::int32_t id = p.movedPieces[i];
+    const Vec3 now = p.pieces[static_cast<std::size_t>(id)].transform->position();
+    const bool carried = std::find(inside.begin(), inside.end(), id) != inside.end();
+    const Vec3 want = carried ? before[i] + Vec3{moved.x, moved.y, 0} : before[i];
+    EXPECT_NEAR(now.x, want.x, 1e-3f) << id << (carried ? " carried" : " left");
+    EXPECT_NEAR(now.y, want.y, 1e-3f) << id;
+  }
+
+  // A press outside the band lets the pieces go.
+  host.touchDown(0, onScreen({view.x + 0.9f * view.width, view.y + 0.9f * view.height, 0}));
+  host.step();
+  host.touchUp(0);
+  host.step();
+  EXPECT_TRUE(selection->Selected().empty());
 }
 
 }  // namespace

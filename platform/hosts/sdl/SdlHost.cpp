@@ -445,6 +445,7 @@ bool SdlHost::frame() {
     return false;
   }
   pointers_.buildFrame(engine_.input().state());
+  engine_.input().state().shiftHeld = (SDL_GetModState() & KMOD_SHIFT) != 0;
 
   float dt = options_.fixedFrameTime;
   const std::uint64_t now = SDL_GetPerformanceCounter();
