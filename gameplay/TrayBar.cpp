@@ -415,24 +415,29 @@ void TrayBar::handlePointer(PuzzleController& puzzle) {
   const bool down = input.mouseHeld();
   const Vec2 at = down || input.touchCount() > 0 ? pointerOnScreen(input) : pointerLast;
 
-  // A piece let go over a tray (or over the open tray) goes in, unless it went home.
+  // A piece let go over a tray goes in, unless it went home.
   if (heldLast >= 0 && held < 0) {
-    std::int32_t target = trayUnder(pointerLast);
-    if (target < 0 && openTray >= 0 && PanelRect().contains(pointerLast)) target = openTray;
+    const std::int32_t target = trayUnder(pointerLast);
     if (target >= 0 && trays.Put(static_cast<std::size_t>(target), heldLast)) changed();
   }
 
-  // A press on a shown piece, dragged off the open tray, takes it out into the player's hand.
+  // A shown piece dragged off its cell comes out into the player's hand, and the tray closes so that the
+  // table shows where it is to go.
   if (input.mousePressed()) {
     pressedCell = -1;
     for (std::size_t k = 0; k < shown.size(); ++k)
-      if (CellRect(static_cast<std::int32_t>(k)).contains(at)) pressedCell = static_cast<std::int32_t>(k);
+      if (CellRect(static_cast<std::int32_t>(k)).contains(at)) {
+        pressedCell = static_cast<std::int32_t>(k);
+        pressedAt = at;
+      }
   }
   if (!down) pressedCell = -1;
-  if (pressedCell >= 0 && held < 0 && !PanelRect().contains(at) &&
+  const float scale = engine().screen().uiScale > 0 ? engine().screen().uiScale : 1;
+  if (pressedCell >= 0 && held < 0 && (at - pressedAt).magnitude() > 0.5f * cellSize * scale &&
       static_cast<std::size_t>(pressedCell) < shown.size()) {
     const std::int32_t id = shown[static_cast<std::size_t>(pressedCell)].front();
     pressedCell = -1;
+    CloseTray();
     const Camera* camera = scene().mainCamera();
     if (const GameController* g = game.get(); g && g->gameCamera) camera = g->gameCamera.get();
     if (SceneNode* top = camera ? trays.TakeOut(id) : nullptr) {

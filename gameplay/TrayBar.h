@@ -18,8 +18,8 @@ class UIText;
 
 /// The piece trays of a big puzzle, in a bar along the bottom of the screen: a piece or a group dropped on
 /// a tray's button goes into that tray and leaves the table; a tap on a tray opens it, showing its pieces
-/// in a grid over the table, from which the player drags one back out (dropped on the open grid, it goes
-/// back in). Trays are made, renamed and removed from the bar and the open tray; a removed tray's pieces
+/// in a grid over the table, from which the player drags one back out (the tray closes and the piece is in
+/// the player's hand). Trays are made, renamed and removed from the bar and the open tray; a removed tray's pieces
 /// come back onto the table. Also sorts the table: `Arrange` lays the loose pieces out in rows in view (or
 /// the open tray's in the order of the picture), `EdgesToTray` puts every loose border piece in "Edges".
 ///
@@ -101,6 +101,7 @@ class TrayBar : public Component {
   std::int32_t heldLast = -1;
   Vec2 pointerLast;
   std::int32_t pressedCell = -1;
+  Vec2 pressedAt;
   std::size_t movedLast = 0;
   int laidOutWidth = 0, laidOutHeight = 0;
   std::size_t laidOutTrays = 0;

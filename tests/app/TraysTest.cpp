@@ -111,19 +111,18 @@ TEST_P(TraysOn, APieceDroppedOnATrayGoesInAndComesBackOutOfTheOpenTrayAsItWent) 
   EXPECT_TRUE(inside(trays.CellRect(0), size));
   EXPECT_EQ(scene().find("Open Tray Title")->getComponent<UIText>()->text, "Sky (1)");
 
-  // Out of the tray onto the table above the bar, beside the panel's top edge is the room the screen has.
+  // Dragged off its cell: the tray closes, the piece is in the hand, and it is let go on the table.
   const Vec2 from = trays.CellRect(0).center();
-  const Vec2 to{from.x, panel.yMax() + 0.5f * (static_cast<float>(size.height) - 130 - panel.yMax())};
-  const Vec2 out = to.y > panel.yMax() ? to : Vec2{from.x, panel.y - 1};
+  const Vec2 out = panel.center() + Vec2{0.2f * panel.width, 0};
   host.touchDown(0, from);
   host.step();
   for (int k = 1; k <= 8; ++k) {
     host.touchMove(0, from + (out - from) * (static_cast<float>(k) / 8));
     host.step();
   }
-  EXPECT_EQ(p.GetCurrentPieceId(), id) << "taken into the hand when dragged off the open tray";
+  EXPECT_EQ(p.GetCurrentPieceId(), id) << "taken into the hand when dragged off its cell";
   EXPECT_EQ(trays.Trays().TrayOf(id), -1);
-  trays.CloseTray();
+  EXPECT_EQ(trays.OpenIndex(), -1) << "the tray closed to show the table";
   host.touchUp(0);
   host.step(2);
   EXPECT_TRUE(piece.activeInHierarchy());
