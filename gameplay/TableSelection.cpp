@@ -104,6 +104,7 @@ void TableSelection::onFrame() {
         anchor = w;
         pressScreen = pointerOnScreen(input);
         pressTime = e.time().realTime();
+        pressFrames = 0;
         mode = input.shiftHeld() ? Mode::Drawing : Mode::Waiting;
         if (mode == Mode::Drawing) hold(true);
       }
@@ -114,10 +115,13 @@ void TableSelection::onFrame() {
     case Mode::Idle:
       break;
     case Mode::Waiting:
-      // A long press that keeps still turns into a band; one that wanders was a pan.
-      if (!input.mouseHeld() || (pointerOnScreen(input) - pressScreen).magnitude() > stillPoints * scale) {
+      // A long press that keeps still turns into a band; one that wanders, or that the camera already
+      // follows, is a pan. On slow frames a slow pan must not turn into a band: it also takes some frames.
+      ++pressFrames;
+      if (!input.mouseHeld() || (pointerOnScreen(input) - pressScreen).magnitude() > stillPoints * scale ||
+          (g->GetCameraScript() && g->GetCameraScript()->IsCameraMoved())) {
         mode = Mode::Idle;
-      } else if (e.time().realTime() - pressTime >= longPressSeconds) {
+      } else if (e.time().realTime() - pressTime >= longPressSeconds && pressFrames >= kLongPressFrames) {
         mode = Mode::Drawing;
         hold(true);
       }

@@ -25,7 +25,7 @@ class TableSelection : public Component {
   Ref<GameController> game;  ///< unset: the scene's first game controller
   Ref<SceneNode> band;       ///< a UI rectangle shown over the band's place on the table
   float longPressSeconds = 0.5f;
-  float stillPoints = 12;  ///< how far a long press may wander, points
+  float stillPoints = 6;  ///< how far a long press may wander, points
 
   TableSelection() = default;
   TableSelection(const TableSelection&) = default;
@@ -54,6 +54,8 @@ class TableSelection : public Component {
   Mode mode = Mode::Idle;
   Vec2 pressScreen;
   float pressTime = 0;
+  int pressFrames = 0;
+  static constexpr int kLongPressFrames = 15;
   Vec2 anchor;      ///< world: where the band was started
   Vec2 lastWorld;   ///< world: the pointer in the last frame of a move
   RectF bandWorld;  ///< empty: none
