@@ -115,11 +115,10 @@ void TableSelection::onFrame() {
     case Mode::Idle:
       break;
     case Mode::Waiting:
-      // A long press that keeps still turns into a band; one that wanders, or that the camera already
-      // follows, is a pan. On slow frames a slow pan must not turn into a band: it also takes some frames.
+      // A long press that keeps still turns into a band; one that wanders is a pan. On slow frames a slow
+      // pan must not turn into a band: the press also takes some frames.
       ++pressFrames;
-      if (!input.mouseHeld() || (pointerOnScreen(input) - pressScreen).magnitude() > stillPoints * scale ||
-          (g->GetCameraScript() && g->GetCameraScript()->IsCameraMoved())) {
+      if (!input.mouseHeld() || (pointerOnScreen(input) - pressScreen).magnitude() > stillPoints * scale) {
         mode = Mode::Idle;
       } else if (e.time().realTime() - pressTime >= longPressSeconds && pressFrames >= kLongPressFrames) {
         mode = Mode::Drawing;

@@ -21,6 +21,7 @@ namespace tess {
 
 TESS_COMPONENT(TrayBar) {
   t.field("game", &TrayBar::game);
+  t.field("shownWith", &TrayBar::shownWith);
   t.field("bar", &TrayBar::bar);
   t.field("trayTemplate", &TrayBar::trayTemplate);
   t.field("actions", &TrayBar::actions);
@@ -106,6 +107,11 @@ void TrayBar::changed() {
 void TrayBar::onFrame() {
   GameController* g = controller();
   PuzzleController* p = g ? g->puzzle.get() : nullptr;
+  // Nothing to sort before a puzzle is in play, under the chooser or after the win.
+  const bool inPlay =
+      p && p->IsPrepared() && g->isLive() && !g->IsGameFinished() && (!shownWith || shownWith->activeInHierarchy());
+  if (bar && bar->activeSelf() != inPlay) bar->setActive(inPlay);
+  if (!inPlay && openTray >= 0) CloseTray();
   if (!p || !p->IsPrepared()) return;
   if (p != boundPuzzle.get()) takeUpPuzzle(*p);
   Engine& e = engine();

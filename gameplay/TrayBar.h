@@ -23,11 +23,14 @@ class UIText;
 /// come back onto the table. Also sorts the table: `Arrange` lays the loose pieces out in rows in view (or
 /// the open tray's in the order of the picture), `EdgesToTray` puts every loose border piece in "Edges".
 ///
-/// The trays are saved with the puzzle's progress (see `PieceTrays`). Sits on a node of the HUD after the
-/// game controller, so that it sees each drop in the frame it happens.
+/// The trays are saved with the puzzle's progress (see `PieceTrays`). Sits on a node after the game
+/// controller's, so that it sees each drop in the frame it happens.
 class TrayBar : public Component {
  public:
-  Ref<GameController> game;     ///< unset: the scene's first game controller
+  Ref<GameController> game;  ///< unset: the scene's first game controller
+  /// The bar shows while this node does (the buttons over the puzzle) and a puzzle is in play; unset: while
+  /// a puzzle is in play.
+  Ref<SceneNode> shownWith;
   Ref<SceneNode> bar;           ///< along the bottom edge: the tray buttons, then `actions`
   Ref<SceneNode> trayTemplate;  ///< one tray's button, copied for each tray; its UIText says name and count
   Ref<SceneNode> actions;       ///< the bar's own buttons, laid out in a row after the trays
