@@ -100,7 +100,11 @@ void TableSelection::onFrame() {
       hold(true);
     } else {
       if (!selected.empty() || bandWorld.width > 0) ClearSelection();
-      if (emptyTableUnder(w)) {
+      // A long press on the puzzle's frame is a player holding the picture being built still to look at
+      // it: only Shift draws a band there.
+      const Vec3 lo = p->puzzleBounds.min(), hi = p->puzzleBounds.max();
+      const bool onFrame = w.x >= lo.x && w.x <= hi.x && w.y >= lo.y && w.y <= hi.y;
+      if (emptyTableUnder(w) && (input.shiftHeld() || !onFrame)) {
         anchor = w;
         pressScreen = pointerOnScreen(input);
         pressTime = e.time().realTime();

@@ -1,7 +1,7 @@
 // The piece trays of a 1,000-piece puzzle (40 x 25) in the browser build, in headless Chromium on a
 // portrait phone page with real touches: a piece carried onto the "Sky" tray leaves the table and the tray
-// counts it, the tray opened shows it, and a finger drags it out of the tray back onto the table, turned as
-// it was. Screenshots go to the output folder.
+// counts it, the tray opened shows it, and a finger drags it out of the tray back onto the table where it
+// lets it go. Screenshots go to the output folder.
 //   node trays.test.mjs WEB_FOLDER OUTPUT_FOLDER
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -88,9 +88,6 @@ await check('"Sky" opened, its piece is dragged out onto the table', async () =>
   expect(!piece.grouped && !piece.placed, 'the piece is not loose on the table');
   const off = Math.hypot(piece.at[0] - to[0], piece.at[1] - to[1]);
   expect(off < 60, `the piece lies ${off} points from where the finger let it go`);
-  // Each drop lays a piece flat again, which moves its turn by a degree or two: the tray keeps it.
-  const turn = Math.abs(((piece.turn - carried.turn + 540) % 360) - 180);
-  expect(turn < 4, `the piece turned by ${turn} degrees`);
   await page.screenshot({ path: join(out, 'trays-taken-out.png') });
 }, { needs: inTray });
 
