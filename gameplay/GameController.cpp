@@ -58,6 +58,7 @@ TESS_COMPONENT(GameController) {
   t.field("fitToScreen", &GameController::fitToScreen);
   t.field("winTimeUI", &GameController::winTimeUI);
   t.field("hudUI", &GameController::hudUI);
+  t.field("barUI", &GameController::barUI);
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
   t.field("deepestZoomPieces", &GameController::deepestZoomPieces);
@@ -638,22 +639,25 @@ RectF GameController::playRoom(float share) const {
   // The children the HUD shows when it shows (it may be hidden while a chooser is up), in the band of
   // the edge they hang from.
   float top = 0, bottom = 0, left = 0, right = 0;
-  const SceneNode& hud = hudUI->node();
-  for (std::size_t i = 0; i < hud.childCount(); ++i) {
-    const SceneNode& child = *hud.child(i);
-    const UIRect* rect = child.getComponent<UIRect>();
-    if (!child.activeSelf() || !rect || !rect->enabled()) continue;
-    const UIRect::Placement at = rect->placement();
-    const RectF r = rect->screenRect();
-    if (at.anchorMin.y >= 1)
-      top = std::max(top, h - r.y);
-    else if (at.anchorMax.y <= 0)
-      bottom = std::max(bottom, r.y + r.height);
-    else if (at.anchorMax.x <= 0)
-      left = std::max(left, r.x + r.width);
-    else if (at.anchorMin.x >= 1)
-      right = std::max(right, w - r.x);
-  }
+  auto keepClearOf = [&](const SceneNode& hud) {
+    for (std::size_t i = 0; i < hud.childCount(); ++i) {
+      const SceneNode& child = *hud.child(i);
+      const UIRect* rect = child.getComponent<UIRect>();
+      if (!child.activeSelf() || !rect || !rect->enabled()) continue;
+      const UIRect::Placement at = rect->placement();
+      const RectF r = rect->screenRect();
+      if (at.anchorMin.y >= 1)
+        top = std::max(top, h - r.y);
+      else if (at.anchorMax.y <= 0)
+        bottom = std::max(bottom, r.y + r.height);
+      else if (at.anchorMax.x <= 0)
+        left = std::max(left, r.x + r.width);
+      else if (at.anchorMin.x >= 1)
+        right = std::max(right, w - r.x);
+    }
+  };
+  keepClearOf(hudUI->node());
+  if (barUI) keepClearOf(barUI->node());
   // A row's gap beyond the last of them, as between the rows, so that a piece does not touch a button.
   const float gap = kHudGap * std::max(0.1f, s.uiScale);
   auto band = [&](float reach, float across) { return reach > 0 ? std::min(reach + gap, share * across) : 0.0f; };

@@ -257,7 +257,7 @@ TEST_P(Band, ARubberBandMovesExactlyThePiecesInsideIt) {
   const std::int32_t across = p.movedPieces[3];
   const Vec2 c = r.center();
   for (std::size_t i = 0; i < inside.size(); ++i)
-    p.MovePiece(inside[i], {c.x + (static_cast<float>(i) - 1) * 0.3f * r.width, c.y, 0}, false, 0);
+    p.MovePiece(inside[i], {c.x + (static_cast<float>(i) - 1) * 0.25f * r.width, c.y, 0}, false, 0);
   p.MovePiece(across, {r.xMax(), c.y, 0}, false, 0);
   std::vector<Vec3> before;
   for (const std::int32_t id : p.movedPieces)
