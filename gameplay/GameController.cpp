@@ -193,6 +193,8 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
     sceneScatter = {puzzle->decomposeToLeft, puzzle->decomposeToTop, puzzle->decomposeToRight,
                     puzzle->decomposeToBottom, puzzle->decomposeDistance};
   }
+  // In play from here: the scatter's room keeps clear of what shows while a puzzle is played.
+  gameFinished = false;
   const bool restoresPositions =
       !sharedTable && engine().prefs().hasKey(saveKey() + "_Positions") && puzzle->enablePositionSaving;
   if (!restoresPositions) {
@@ -206,7 +208,6 @@ bool GameController::StartPuzzle(PuzzleController* _puzzle) {
   }
 
   puzzle->invertedRules = invertRules;
-  gameFinished = false;
   playTime = 0;
   leaving_.startedPuzzle = puzzle;
   return true;
@@ -580,7 +581,15 @@ void GameController::framePicture() {
     }
   }
   CameraController::FitCameraInto(*camera, puzzle->puzzleBounds, s, room);
-  if (cameraScript) cameraScript->TakeStartPlacement();
+  if (cameraScript) {
+    cameraScript->TakeStartPlacement();
+    // A few large pieces framed in a small room may come closer than play's deepest zoom: the range takes
+    // the framing in, or the camera would be pushed back out and the picture shown small.
+    const Vec2 range = cameraScript->GetZoomRange();
+    const float now = camera->orthographicSize;
+    if (now < range.x || now > range.y)
+      cameraScript->SetPuzzleRange(std::min(range.x, now), std::max(range.y, now), table);
+  }
 }
 
 void GameController::fitView(bool atGlideTargets) {
@@ -639,25 +648,25 @@ RectF GameController::playRoom(float share) const {
   // The children the HUD shows when it shows (it may be hidden while a chooser is up), in the band of
   // the edge they hang from.
   float top = 0, bottom = 0, left = 0, right = 0;
-  auto keepClearOf = [&](const SceneNode& hud) {
-    for (std::size_t i = 0; i < hud.childCount(); ++i) {
-      const SceneNode& child = *hud.child(i);
-      const UIRect* rect = child.getComponent<UIRect>();
-      if (!child.activeSelf() || !rect || !rect->enabled()) continue;
-      const UIRect::Placement at = rect->placement();
-      const RectF r = rect->screenRect();
-      if (at.anchorMin.y >= 1)
-        top = std::max(top, h - r.y);
-      else if (at.anchorMax.y <= 0)
-        bottom = std::max(bottom, r.y + r.height);
-      else if (at.anchorMax.x <= 0)
-        left = std::max(left, r.x + r.width);
-      else if (at.anchorMin.x >= 1)
-        right = std::max(right, w - r.x);
-    }
+  auto keepClearOf = [&](const SceneNode& shown) {
+    const UIRect* rect = shown.getComponent<UIRect>();
+    if (!shown.activeSelf() || !rect || !rect->enabled()) return;
+    const UIRect::Placement at = rect->placement();
+    const RectF r = rect->screenRect();
+    if (at.anchorMin.y >= 1)
+      top = std::max(top, h - r.y);
+    else if (at.anchorMax.y <= 0)
+      bottom = std::max(bottom, r.y + r.height);
+    else if (at.anchorMax.x <= 0)
+      left = std::max(left, r.x + r.width);
+    else if (at.anchorMin.x >= 1)
+      right = std::max(right, w - r.x);
   };
-  keepClearOf(hudUI->node());
-  if (barUI) keepClearOf(barUI->node());
+  const SceneNode& hud = hudUI->node();
+  for (std::size_t i = 0; i < hud.childCount(); ++i) keepClearOf(*hud.child(i));
+  // The bar is shown from a puzzle's first frame in play (the view is fitted before it has had one) until
+  // the win.
+  if (barUI && !gameFinished) keepClearOf(barUI->node());
   // A row's gap beyond the last of them, as between the rows, so that a piece does not touch a button.
   const float gap = kHudGap * std::max(0.1f, s.uiScale);
   auto band = [&](float reach, float across) { return reach > 0 ? std::min(reach + gap, share * across) : 0.0f; };

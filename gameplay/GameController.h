@@ -64,8 +64,9 @@ class GameController : public Component {
   /// edges that its shown children take (each in the band of the edge it hangs from), in whichever
   /// arrangement the screen's shape gives them. Unset: a band of 128 points along the top.
   Ref<UIRect> hudUI;
-  /// A second layer of bars whose shown elements the view keeps clear of as the HUD's (the piece trays' bar
-  /// along the bottom); none in the levels.
+  /// A bar the view keeps clear of as of the HUD's children while a puzzle is in play (the piece trays' bar
+  /// along the bottom, whose layer hides it under the chooser but which is itself shown until the win);
+  /// none in the levels.
   Ref<UIRect> barUI;
   /// The part of the win panel that covers the table: at the win the camera frames the finished picture
   /// in the room beside it, so that the whole picture shows. Unset: the picture is framed on the screen.

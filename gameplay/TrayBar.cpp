@@ -10,6 +10,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/UIButton.h"
 #include "platform/UIImage.h"
+#include "platform/UILandscape.h"
 #include "platform/UIRect.h"
 #include "platform/UIText.h"
 #include "puzzle/PuzzleController.h"
@@ -22,6 +23,7 @@ namespace tess {
 TESS_COMPONENT(TrayBar) {
   t.field("game", &TrayBar::game);
   t.field("shownWith", &TrayBar::shownWith);
+  t.field("layer", &TrayBar::layer);
   t.field("bar", &TrayBar::bar);
   t.field("trayTemplate", &TrayBar::trayTemplate);
   t.field("actions", &TrayBar::actions);
@@ -58,11 +60,19 @@ Vec2 pointerOnScreen(const Input& input) {
 
 UIRect* rectOf(const Ref<SceneNode>& n) { return n ? n->getComponent<UIRect>() : nullptr; }
 
-void place(UIRect& r, Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin, Vec2 offsetMax) {
+template <class Placed>
+void place(Placed& r, Vec2 anchorMin, Vec2 anchorMax, Vec2 offsetMin, Vec2 offsetMax) {
   r.anchorMin = anchorMin;
   r.anchorMax = anchorMax;
   r.offsetMin = offsetMin;
   r.offsetMax = offsetMax;
+}
+
+/// The node's landscape placement, made if the scene gave it none.
+UILandscape* landscapeOf(const Ref<SceneNode>& n) {
+  if (!n || !n->getComponent<UIRect>()) return nullptr;
+  if (auto* l = n->getComponent<UILandscape>()) return l;
+  return &n->addComponent<UILandscape>();
 }
 
 }  // namespace
@@ -82,6 +92,8 @@ void TrayBar::onStart() {
   if (trayTemplate) trayTemplate->setActive(false);
   if (cellTemplate) cellTemplate->setActive(false);
   if (openPanel) openPanel->setActive(false);
+  if (layer) layer->setActive(false);
+  placeBar();
 }
 
 void TrayBar::takeUpPuzzle(PuzzleController& puzzle) {
@@ -110,7 +122,8 @@ void TrayBar::onFrame() {
   // Nothing to sort before a puzzle is in play, under the chooser or after the win.
   const bool inPlay =
       p && p->IsPrepared() && g->isLive() && !g->IsGameFinished() && (!shownWith || shownWith->activeInHierarchy());
-  if (bar && bar->activeSelf() != inPlay) bar->setActive(inPlay);
+  if (SceneNode* hides = layer ? layer.get() : bar.get(); hides && hides->activeSelf() != inPlay)
+    hides->setActive(inPlay);
   if (!inPlay && openTray >= 0) CloseTray();
   if (!p || !p->IsPrepared()) return;
   if (p != boundPuzzle.get()) takeUpPuzzle(*p);
@@ -132,6 +145,28 @@ void TrayBar::onFrame() {
 
 // ---- Layout ------------------------------------------------------------------------------------------
 
+namespace {
+constexpr float kPad = 4;
+constexpr float kActionWidth = 76;
+}  // namespace
+
+float TrayBar::barHeight(bool portrait) const {
+  const float rows = portrait ? 2.0f : 1.0f;
+  return rows * rowHeight + (rows + 1) * kPad;
+}
+
+void TrayBar::placeBar() {
+  const std::size_t actionCount = actions ? actions->childCount() : 0;
+  const float actionsWidth = static_cast<float>(actionCount) * (kActionWidth + kPad);
+  // A portrait bar has the actions in a row above the trays; a landscape one has them after the trays.
+  if (UIRect* r = rectOf(bar)) place(*r, {0, 0}, {1, 0}, {0, 0}, {0, barHeight(true)});
+  if (UILandscape* l = landscapeOf(bar)) place(*l, {0, 0}, {1, 0}, {0, 0}, {0, barHeight(false)});
+  if (UIRect* r = rectOf(actions))
+    place(*r, {0, 0}, {1, 0}, {kPad, 2 * kPad + rowHeight}, {-kPad, 2 * kPad + 2 * rowHeight});
+  if (UILandscape* l = landscapeOf(actions))
+    place(*l, {1, 0}, {1, 0}, {-actionsWidth, kPad}, {-kPad, kPad + rowHeight});
+}
+
 void TrayBar::layOut() {
   const Screen& s = engine().screen();
   laidOutWidth = s.width;
@@ -140,20 +175,10 @@ void TrayBar::layOut() {
   const bool portrait = s.aspect() < 1;
   const float scale = s.uiScale > 0 ? s.uiScale : 1;
   const float width = static_cast<float>(s.width) / scale;
-  const float pad = 4;
+  const float pad = kPad;
   const std::size_t actionCount = actions ? actions->childCount() : 0;
-  const float actionWidth = 76;
-  // A portrait bar has the actions in a row above the trays; a landscape one has them after the trays.
-  const float rows = portrait ? 2.0f : 1.0f;
-  const float barHeight = rows * rowHeight + (rows + 1) * pad;
-  if (UIRect* r = rectOf(bar)) place(*r, {0, 0}, {1, 0}, {0, 0}, {0, barHeight});
+  const float actionWidth = kActionWidth;
   const float actionsWidth = static_cast<float>(actionCount) * (actionWidth + pad);
-  if (UIRect* r = rectOf(actions)) {
-    if (portrait)
-      place(*r, {0, 0}, {1, 0}, {pad, 2 * pad + rowHeight}, {-pad, 2 * pad + 2 * rowHeight});
-    else
-      place(*r, {1, 0}, {1, 0}, {-actionsWidth, pad}, {-pad, pad + rowHeight});
-  }
   for (std::size_t k = 0; k < actionCount; ++k)
     if (auto* r = actions->child(k)->getComponent<UIRect>()) {
       const float x = static_cast<float>(k) * (actionWidth + pad);
@@ -182,7 +207,7 @@ void TrayBar::layOut() {
       const float x = pad + static_cast<float>(k) * (each + pad);
       place(*r, {0, 0}, {0, 0}, {x, pad}, {x + each, pad + rowHeight});
     }
-  if (UIRect* r = rectOf(openPanel)) place(*r, {0, 0}, {1, 1}, {pad, barHeight + pad}, {-pad, -topMargin});
+  if (UIRect* r = rectOf(openPanel)) place(*r, {0, 0}, {1, 1}, {pad, barHeight(portrait) + pad}, {-pad, -topMargin});
   refreshButtons();
   cellsDirty = true;
 }

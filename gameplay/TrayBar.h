@@ -31,7 +31,14 @@ class TrayBar : public Component {
   /// The bar shows while this node does (the buttons over the puzzle) and a puzzle is in play; unset: while
   /// a puzzle is in play.
   Ref<SceneNode> shownWith;
-  Ref<SceneNode> bar;           ///< along the bottom edge: the tray buttons, then `actions`
+  /// The node over the table that holds the bar, the open tray and the band: it is what hides while no
+  /// puzzle is in play. The bar itself stays shown in it, so that a puzzle's first view, fitted before the
+  /// trays see their first frame, already keeps clear of the bar. Unset: the bar is hidden instead.
+  Ref<SceneNode> layer;
+  /// Along the bottom edge: the tray buttons, then `actions`. Placed for both shapes of the screen at the
+  /// start (a UILandscape for the landscape one), so that a turned screen's view is fitted beside the bar
+  /// as it will be laid out, in the frame the screen turns.
+  Ref<SceneNode> bar;
   Ref<SceneNode> trayTemplate;  ///< one tray's button, copied for each tray; its UIText says name and count
   Ref<SceneNode> actions;       ///< the bar's own buttons, laid out in a row after the trays
   Ref<SceneNode> openPanel;     ///< over the table while a tray is open
@@ -85,6 +92,9 @@ class TrayBar : public Component {
   PuzzleController* activePuzzle();
   void takeUpPuzzle(PuzzleController& puzzle);
   void changed();
+  /// The bar's and its actions' placement on either shape of the screen.
+  void placeBar();
+  float barHeight(bool portrait) const;
   void layOut();
   void refreshButtons();
   void refreshCells();

@@ -145,6 +145,10 @@ TEST_F(LandscapeHudUpright, ThePortraitArrangementAndItsBandStayAsTheyWere) {
     GameController& g = *game();
     ASSERT_NE(g.hudUI.get(), nullptr);
     Camera& cam = *scene().mainCamera();
+    // The HUD's band alone: the piece trays' bar along the bottom takes a band of its own.
+    const Ref<UIRect> bar = g.barUI;
+    g.barUI = nullptr;
+    g.FitToScreen();
     const float size = cam.orthographicSize;
     const Vec3 at = cam.node().position();
     // The same fit with the fixed band the view kept before the HUD said where its buttons are.
@@ -155,6 +159,7 @@ TEST_F(LandscapeHudUpright, ThePortraitArrangementAndItsBandStayAsTheyWere) {
     EXPECT_NEAR(cam.node().position().x, at.x, 1e-4f);
     EXPECT_NEAR(cam.node().position().y, at.y, 1e-4f);
     g.hudUI = hud;
+    g.barUI = bar;
     for (const char* name : {"Hint Button", "Fit Button", "Pause Button", "Pieces Left Label"}) {
       const UIRect& r = *scene().find(name)->getComponent<UIRect>();
       const UIRect::Placement p = r.placement();

@@ -166,6 +166,42 @@ TEST_P(TraysOn, TheBarAndTheOpenTrayFitTheScreenBesideTheButtons) {
   EXPECT_EQ(trays.OpenIndex(), -1);
 }
 
+// The view is fitted, and the pieces scattered, as a puzzle starts, before the trays have had a frame:
+// from the first frame the bar shows, and on the screen turned, every piece lies in view above the bar.
+TEST_P(TraysOn, TheFirstViewAndTheScatterKeepClearOfTheBarUprightAndTurned) {
+  const Size size = GetParam();
+  host.setScreenSize(size.width, size.height);
+  engine().clock().setMillisecond(417);
+  ASSERT_TRUE(opened && engine().loadSceneNow(app::GameData::kMakeYourOwnScene));
+  auto* picker = scene().findComponent<app::PicturePicker>();
+  ASSERT_NE(picker, nullptr);
+  picker->SetGrid(12, 9);
+  tap("Generate Button");
+  ASSERT_TRUE(host.stepUntil([&] { return shown("Tray Bar"); }, 600)) << errors();
+  auto expectClear = [&](const Size& screen, bool atTargets) {
+    const PuzzleController& p = *puzzle();
+    const float barTop = rectOf("Tray Bar").yMax();
+    ASSERT_GT(barTop, 40.0f);
+    for (const std::int32_t id : p.movedPieces) {
+      const PuzzlePiece& piece = p.pieces[static_cast<std::size_t>(id)];
+      Box3 b = piece.worldBounds();
+      if (atTargets) b.center += piece.targetPosition - piece.transform->position();
+      const Vec2 lo = onScreen(b.min()), hi = onScreen(b.max());
+      const RectF r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+      EXPECT_TRUE(inside(r, screen) && r.y >= barTop)
+          << id << " at " << describe(r) << " on " << screen.width << " x " << screen.height << ", bar to " << barTop;
+    }
+  };
+  expectClear(size, true);
+  host.step(60);  // the scatter's glides end
+  expectClear(size, false);
+  // Turned, the pieces are laid out anew beside a bar of the other shape in the frame the screen turns.
+  const Size turned{size.height, size.width};
+  host.setScreenSize(turned.width, turned.height);
+  host.step();
+  expectClear(turned, false);
+}
+
 TEST_F(Trays, EdgesInPutsEveryLooseBorderPieceInTheEdgesTray) {
   ASSERT_TRUE(start({1280, 720}, 6, 5)) << errors();
   PuzzleController& p = *puzzle();
