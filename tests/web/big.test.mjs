@@ -81,14 +81,18 @@ async function play(cols, rows) {
   });
 
   await check(`a piece of ${count} is dragged round the table over the still ones`, async () => {
-    // The piece nearest the page's middle, clear of the buttons.
+    // The piece nearest the page's middle, clear of the buttons. A touch lands on a whole point and a piece
+    // of 10,000 is under two points wide: the finger goes on a whole point inside the piece.
     const s = await probe(page);
     const mid = [s.width / 2, s.height / 2];
-    const piece = puzzle.pieces.filter((x) => !x.placed)
+    const spotOf = (x) => [Math.floor(x.at[0]), Math.floor(x.at[1])];
+    const hits = (x) => spotOf(x).every((v, k) => x.at[k] - v < Math.min(x.half[k], 0.5) - 0.05);
+    const piece = puzzle.pieces.filter((x) => !x.placed && hits(x))
       .sort((a, b) => Math.hypot(a.at[0] - mid[0], a.at[1] - mid[1]) - Math.hypot(b.at[0] - mid[0], b.at[1] - mid[1]))[0];
-    await finger.down(piece.at);
+    expect(piece, 'no loose piece lies on a whole point');
+    await finger.down(spotOf(piece));
     const held = await heldPiece(page, puzzle.name);
-    expect(held, `a finger at ${piece.at} picks up no piece`);
+    expect(held, `a finger at ${spotOf(piece)} picks up no piece`);
     await startTiming();
     let layered = Infinity;
     for (let i = 1; i <= 90; i++) {

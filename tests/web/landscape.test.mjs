@@ -14,13 +14,19 @@ const hudNames = ['Hint Button', 'Edges Button', 'Preview Button', 'Fit Button',
 // Points from the top of the page; a button of the row is 36 points high.
 const hudBottom = (s) => Math.max(...s.buttons.filter((b) => hudNames.includes(b.name)).map((b) => b.center[1] + 18));
 
-// The point on the table below the buttons farthest from every piece.
+// Where the bar of piece trays along the bottom begins (a row of 44-point buttons, 4 points in), or the
+// page's foot where there is none.
+const trayNames = ['New Tray Button', 'Arrange Button', 'Edges To Tray Button'];
+const barTop = (s) => Math.min(s.height, ...s.buttons.filter((b) => trayNames.includes(b.name) || b.name.startsWith('Tray Button'))
+  .map((b) => b.center[1] - 26));
+
+// The point on the table between the buttons and the trays farthest from every piece.
 function emptySpot(s, pieces) {
-  const top = hudBottom(s);
+  const top = hudBottom(s), bottom = barTop(s);
   let best = null;
   for (let gx = 1; gx < 16; gx++)
     for (let gy = 1; gy < 8; gy++) {
-      const c = [(s.width * gx) / 16, top + ((s.height - top) * gy) / 8];
+      const c = [(s.width * gx) / 16, top + ((bottom - top) * gy) / 8];
       const clearance = Math.min(...pieces.map((x) => Math.max(Math.abs(c[0] - x.at[0]) - x.half[0],
                                                                Math.abs(c[1] - x.at[1]) - x.half[1])));
       if (!best || clearance > best.clearance) best = { c, clearance };
