@@ -106,7 +106,10 @@ bool PieceTrays::Rename(std::size_t _tray, std::string_view _name) {
 bool PieceTrays::Remove(std::size_t _tray) {
   if (_tray >= trays_.size()) return false;
   const std::vector<std::int32_t> ids = trays_[_tray].pieces;
-  for (const std::int32_t id : ids) TakeOut(id);
+  // A tray of thousands: the puzzle's list of loose pieces is made again once, not for every piece.
+  bool any = false;
+  for (const std::int32_t id : ids) any = takeOut(id) != nullptr || any;
+  if (PuzzleController* p = puzzle_.get(); p && any) p->CreateUngroupedPiecesList();
   trays_.erase(trays_.begin() + static_cast<std::ptrdiff_t>(_tray));
   for (std::int32_t& t : trayOf_)
     if (t > static_cast<std::int32_t>(_tray)) --t;
@@ -122,8 +125,16 @@ SceneNode* PieceTrays::UnitObject(std::int32_t _id) const {
 
 bool PieceTrays::Put(std::size_t _tray, std::int32_t _id) {
   PuzzleController* p = puzzle_.get();
+  if (!p || _id < 0 || static_cast<std::size_t>(_id) >= trayOf_.size() || !isLoose(*p, _id)) return false;
+  if (!putAway(_tray, _id)) return false;
+  p->CreateUngroupedPiecesList();
+  return true;
+}
+
+bool PieceTrays::putAway(std::size_t _tray, std::int32_t _id) {
+  PuzzleController* p = puzzle_.get();
   if (!p || _tray >= trays_.size() || TrayOf(_id) >= 0 || _id == p->GetCurrentPieceId()) return false;
-  if (_id < 0 || static_cast<std::size_t>(_id) >= trayOf_.size() || !isLoose(*p, _id)) return false;
+  if (_id < 0 || static_cast<std::size_t>(_id) >= trayOf_.size()) return false;
   SceneNode* top = UnitObject(_id);
   SceneNode* h = holder();
   // Only what lies on the table goes in: a piece under another object is on its way somewhere else.
@@ -136,7 +147,6 @@ bool PieceTrays::Put(std::size_t _tray, std::int32_t _id) {
     trays_[_tray].pieces.push_back(k);
     trayOf_[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(_tray);
   }
-  p->CreateUngroupedPiecesList();
   return true;
 }
 
@@ -148,6 +158,12 @@ void PieceTrays::forgetPiece(std::int32_t _id) {
 }
 
 SceneNode* PieceTrays::TakeOut(std::int32_t _id) {
+  SceneNode* top = takeOut(_id);
+  if (top) puzzle_->CreateUngroupedPiecesList();
+  return top;
+}
+
+SceneNode* PieceTrays::takeOut(std::int32_t _id) {
   PuzzleController* p = puzzle_.get();
   if (!p || TrayOf(_id) < 0) return nullptr;
   SceneNode* top = UnitObject(_id);
@@ -158,7 +174,6 @@ SceneNode* PieceTrays::TakeOut(std::int32_t _id) {
   for (const std::int32_t k : membersOf(*p, *top, _id)) forgetPiece(k);
   forgetPiece(_id);
   if (top->parent() != &p->node()) top->setParent(&p->node(), true);
-  p->CreateUngroupedPiecesList();
   return top;
 }
 
@@ -288,14 +303,23 @@ bool PieceTrays::Load(PrefsStore& _prefs, const std::string& _saveKey, Log& _log
     for (const std::string& n : DefaultNames()) Create(n);
     return false;
   }
+  // Thousands of pieces may come back into their trays: which are away is looked up once, and the
+  // puzzle's list of loose pieces made again once at the end.
+  std::vector<char> away(p->pieces.size(), 0);
+  for (const std::int32_t id : p->movedPieces)
+    if (id >= 0 && static_cast<std::size_t>(id) < away.size()) away[static_cast<std::size_t>(id)] = 1;
+  bool any = false;
   for (const Tray& t : saved) {
     const std::size_t index = Create(t.name);
     for (const std::int32_t id : t.pieces) {
       // A piece that is home, or in a tray already (with its group), stays where it is.
-      if (TrayOf(id) >= 0) continue;
-      Put(index, id);
+      if (id < 0 || static_cast<std::size_t>(id) >= away.size() || !away[static_cast<std::size_t>(id)] ||
+          TrayOf(id) >= 0)
+        continue;
+      any = putAway(index, id) || any;
     }
   }
+  if (any) p->CreateUngroupedPiecesList();
   return true;
 }
 

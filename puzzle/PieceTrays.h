@@ -91,6 +91,10 @@ class PieceTrays {
 
  private:
   SceneNode* holder();
+  /// `Put` of a piece known to be away from home, leaving the puzzle's list of loose pieces to the caller.
+  bool putAway(std::size_t _tray, std::int32_t _id);
+  /// `TakeOut`, leaving the puzzle's list of loose pieces to the caller.
+  SceneNode* takeOut(std::int32_t _id);
   void forgetPiece(std::int32_t _id);
 
   Ref<PuzzleController> puzzle_;
