@@ -1,5 +1,6 @@
 #include "gameplay/GameController.h"
 
+#include "core/FloatText.h"
 #include "core/MathUtil.h"
 #include "gameplay/CameraController.h"
 #include "gameplay/TableContrast.h"
@@ -62,6 +63,7 @@ TESS_COMPONENT(GameController) {
   t.field("winPanelBoxUI", &GameController::winPanelBoxUI);
   t.field("lightenTableForDarkPieces", &GameController::lightenTableForDarkPieces);
   t.field("deepestZoomPieces", &GameController::deepestZoomPieces);
+  t.field("keepView", &GameController::keepView);
   t.field("onWin", &GameController::onWin);
   t.field("statisticsKind", &GameController::statisticsKind);
   t.field("statisticsLevel", &GameController::statisticsLevel);
@@ -123,6 +125,11 @@ void GameController::showHintCounter() {
   hintCounterUI->text = std::to_string(remainingHints);
 }
 
+namespace {
+// "x;y;size;portrait": the camera's place on the table and its half height, on a screen of that shape.
+std::string viewKey(const std::string& key) { return key + "_View"; }
+}  // namespace
+
 // ---- Start -----------------------------------------------------------------------------------------
 
 void GameController::onLive() {
@@ -152,6 +159,7 @@ void GameController::onLive() {
     startAfreshIfFinished(hadSave);
   }
   if (fitToScreen) fitView(true);
+  if (keepView && fitToScreen && !keepsOwnSave()) restoreView();
   chooseTable();
 
   LoadAudioActivity();
@@ -727,6 +735,7 @@ void GameController::startAfresh() {
   const std::string key = saveKey();
   e.log().message("The saved puzzle " + key + " was finished: it starts afresh");
   puzzle->ResetProgress(key);
+  e.prefs().deleteKey(viewKey(key));
   remainingHints = hintLimit;
   e.prefs().setInt(key + "_hints", hintLimit);
   e.prefs().deleteKey(playTimeKey(key));
@@ -760,6 +769,7 @@ void GameController::ResetPuzzle() {
   e.time().setTimeScale(0);
   const std::string key = saveKey();
   puzzle->ResetProgress(key);
+  e.prefs().deleteKey(viewKey(key));
   remainingHints = hintLimit;
   e.prefs().setInt(key + "_hints", hintLimit);
   showHintCounter();
@@ -783,6 +793,7 @@ void GameController::Restart() {
     e.prefs().setString(key, "");
     e.prefs().deleteKey(key + "_Positions");
     PieceTrays::Forget(e.prefs(), key);
+    e.prefs().deleteKey(viewKey(key));
     e.prefs().setInt(key + "_hints", hintLimit);
     e.prefs().deleteKey(playTimeKey(key));
   }
@@ -841,6 +852,32 @@ void GameController::Load() {
   playTime = played > 0 && std::isfinite(played) ? played : 0;
 }
 
+bool GameController::restoreView() {
+  Camera* camera = gameCamera.get();
+  const std::string record = engine().prefs().getString(viewKey(saveKey()));
+  if (!camera || !camera->orthographic || record.empty() || !(table.extents.x > 0)) return false;
+  float v[4] = {};
+  std::size_t from = 0;
+  for (float& f : v) {
+    const std::size_t bar = record.find(';', from);
+    if (bar == std::string::npos || !FloatText::parse(std::string_view(record).substr(from, bar - from), f))
+      return false;
+    from = bar + 1;
+  }
+  // Kept on a screen of another shape, the view would frame another part of the table: the fit holds.
+  if (from != record.size() || (v[3] != 0) != engine().screen().portrait() || !(v[2] > 0)) return false;
+  float size = v[2];
+  if (cameraScript) {
+    const Vec2 range = cameraScript->GetZoomRange();
+    size = std::clamp(size, range.x, range.y);
+  }
+  const Vec3 lo = table.min(), hi = table.max();
+  SceneNode& at = camera->node();
+  at.setPosition({std::clamp(v[0], lo.x, hi.x), std::clamp(v[1], lo.y, hi.y), at.position().z});
+  camera->orthographicSize = size;
+  return true;
+}
+
 bool GameController::keepsOwnSave() const { return sharedTable || (puzzle && roomTableOf.get() == puzzle.get()); }
 
 void GameController::Save() {
@@ -851,6 +888,12 @@ void GameController::Save() {
   e.prefs().setInt(key + "_hints", remainingHints);
   e.prefs().setFloat(key + "_timer", timerTime - e.time().gameTime());
   e.prefs().setFloat(playTimeKey(key), playTime);
+  if (const Camera* camera = gameCamera.get(); keepView && camera && camera->orthographic && !gameFinished) {
+    const Vec3 at = camera->node().position();
+    e.prefs().setString(viewKey(key), FloatText::format(at.x) + ";" + FloatText::format(at.y) + ";" +
+                                          FloatText::format(camera->orthographicSize) + ";" +
+                                          (e.screen().portrait() ? "1" : "0") + ";");
+  }
   // Whole seconds go to the statistics; the rest of a second waits for the next save.
   if (uncountedPlay_ >= 1) {
     const auto whole = static_cast<std::int32_t>(std::min(uncountedPlay_, 2.0e9f));

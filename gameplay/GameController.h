@@ -78,6 +78,10 @@ class GameController : public Component {
   /// pieces of a big puzzle are; 0 (as every level has it): a piece about a fingertip wide, at most a few
   /// times its size at the start.
   float deepestZoomPieces = 0;
+  /// The view (where the camera looks and how far it is zoomed) is kept with the progress under the
+  /// puzzle's key + "_View", and a puzzle opened again on a screen of the same shape comes back to it; off
+  /// (as in the levels): every start shows the fitted table.
+  bool keepView = false;
   /// Called at the win, just before the progress is saved: a level scene records the win here (the
   /// reached level), so that it counts whatever the player presses next.
   UIEvent onWin;
@@ -195,6 +199,8 @@ class GameController : public Component {
   void spreadScatter(const std::vector<std::int32_t>& loose, bool glide);
   /// `FitToScreen`; at start the loose pieces count where their scatter glides will end.
   void fitView(bool atGlideTargets);
+  /// The kept view of a reopened puzzle, within the zoom and the table the fit allows; false when none.
+  bool restoreView();
   /// Frames the finished picture beside the win panel.
   void framePicture();
   /// The part of the screen, in pixels, clear of the bands the HUD's shown children take; each band at

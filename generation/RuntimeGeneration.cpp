@@ -80,6 +80,7 @@ FrameTask RuntimeGeneration::StartPuzzleWhenReady() {
     const std::string& name = puzzle.node().name();
     engine().prefs().deleteKey(name);
     engine().prefs().deleteKey(name + "_Positions");
+    engine().prefs().deleteKey(name + "_View");
     PieceTrays::Forget(engine().prefs(), name);
   }
 

@@ -270,6 +270,54 @@ TEST_F(Trays, TheTraysAreThereWhenThePuzzleIsOpenedAgainAfterARestart) {
   EXPECT_EQ(p.movedPieces.size(), 24u);
 }
 
+// A big puzzle opened again comes back to the view the player left, on a screen of the same shape; a
+// save from before the view was kept, or a turned screen, opens on the fitted table.
+TEST_F(Trays, APuzzleOpenedAgainComesBackToTheViewThePlayerLeft) {
+  ASSERT_TRUE(start({1280, 720}, 10, 8)) << errors();
+  Camera& cam = *scene().mainCamera();
+  const float fitted = cam.orthographicSize;
+  const Vec3 fittedAt = cam.node().position();
+  const std::string key = puzzle()->node().name() + "_View";
+  // Zoomed in with two taps on the empty table beside the frame, then left.
+  const Vec2 spot =
+      onScreen(puzzle()->puzzleBounds.center) +
+      Vec2{0, 0.45f * onScreen(puzzle()->puzzleBounds.max()).y - 0.45f * onScreen(puzzle()->puzzleBounds.min()).y};
+  for (int k = 0; k < 2; ++k) {
+    host.touchDown(0, spot);
+    host.step();
+    host.touchUp(0);
+    host.step(2);
+  }
+  host.step(5);
+  const float zoomed = cam.orthographicSize;
+  const Vec3 zoomedAt = cam.node().position();
+  ASSERT_LT(zoomed, 0.8f * fitted) << "two taps zoom in";
+  host.quit();
+  host.restartPrefs();
+  ASSERT_TRUE(engine().prefs().hasKey(key));
+
+  ASSERT_TRUE(start({1280, 720}, 10, 8)) << errors();
+  EXPECT_NEAR(scene().mainCamera()->orthographicSize, zoomed, 1e-3f);
+  EXPECT_NEAR(scene().mainCamera()->node().position().x, zoomedAt.x, 1e-3f);
+  EXPECT_NEAR(scene().mainCamera()->node().position().y, zoomedAt.y, 1e-3f);
+  host.quit();
+  host.restartPrefs();
+
+  for (const bool turned : {true, false}) {
+    SCOPED_TRACE(turned ? "turned" : "an older save");
+    if (!turned) engine().prefs().deleteKey(key);
+    ASSERT_TRUE(start(turned ? Size{720, 1280} : Size{1280, 720}, 10, 8)) << errors();
+    if (!turned) {
+      EXPECT_NEAR(scene().mainCamera()->orthographicSize, fitted, 1e-3f);
+      EXPECT_NEAR(scene().mainCamera()->node().position().x, fittedAt.x, 1e-3f);
+    } else {
+      EXPECT_GT(scene().mainCamera()->orthographicSize, zoomed * 1.2f) << "the fitted view of the tall screen";
+    }
+    host.quit();
+    host.restartPrefs();
+  }
+}
+
 // The band, drawn with Shift on a desktop or after a long press on a phone, takes exactly the loose pieces
 // that lie wholly inside it, and a drag inside it moves those and nothing else.
 class Band : public Trays, public ::testing::WithParamInterface<bool> {};
