@@ -32,6 +32,8 @@ TESS_COMPONENT(TrayBar) {
   t.field("cellArea", &TrayBar::cellArea);
   t.field("cellTemplate", &TrayBar::cellTemplate);
   t.field("pageLabel", &TrayBar::pageLabel);
+  t.field("pageBack", &TrayBar::pageBack);
+  t.field("pageNext", &TrayBar::pageNext);
   t.field("rowHeight", &TrayBar::rowHeight);
   t.field("topMargin", &TrayBar::topMargin);
   t.field("cellSize", &TrayBar::cellSize);
@@ -291,6 +293,8 @@ void TrayBar::refreshCells() {
   const std::size_t first = static_cast<std::size_t>(page) * perPage;
   for (std::size_t k = first; k < units.size() && k < first + perPage; ++k) shown.push_back(units[k]);
   if (pageLabel) pageLabel->text = pages > 1 ? std::to_string(page + 1) + " / " + std::to_string(pages) : std::string();
+  for (const Ref<SceneNode>& turn : {pageBack, pageNext})
+    if (turn) turn->setActive(pages > 1);
 
   while (cells.size() < shown.size() && cellTemplate && cellArea) {
     SceneNode& c = scene().instantiate(*cellTemplate, cellArea.get());

@@ -46,9 +46,11 @@ class TrayBar : public Component {
   Ref<SceneNode> cellArea;      ///< the part of `openPanel` the pieces are shown in
   Ref<SceneNode> cellTemplate;  ///< one shown piece (a UIImage), copied for each cell; a UIText child counts a group
   Ref<UIText> pageLabel;        ///< "2 / 5" while the open tray has more pieces than cells
-  float rowHeight = 44;         ///< points of one row of the bar
-  float topMargin = 128;        ///< points the HUD takes at the top of the screen: `Arrange` lays pieces below them
-  float cellSize = 64;          ///< points of one shown piece
+  Ref<SceneNode> pageBack;      ///< the buttons that turn the pages, shown only while there is more than one
+  Ref<SceneNode> pageNext;
+  float rowHeight = 44;   ///< points of one row of the bar
+  float topMargin = 128;  ///< points the HUD takes at the top of the screen: `Arrange` lays pieces below them
+  float cellSize = 64;    ///< points of one shown piece
   std::int32_t maxTrays = 6;
 
   TrayBar() = default;

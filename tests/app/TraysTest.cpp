@@ -110,6 +110,7 @@ TEST_P(TraysOn, APieceDroppedOnATrayGoesInAndComesBackOutOfTheOpenTrayAsItWent) 
   EXPECT_TRUE(inside(panel, size));
   EXPECT_TRUE(inside(trays.CellRect(0), size));
   EXPECT_EQ(scene().find("Open Tray Title")->getComponent<UIText>()->text, "Sky (1)");
+  EXPECT_FALSE(shown("Tray Page Next") || shown("Tray Page Back")) << "one page has none to turn";
 
   // Dragged off its cell: the tray closes, the piece is in the hand, and it is let go on the table.
   const Vec2 from = trays.CellRect(0).center();
