@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,17 @@ TEST(ScaleOut, PlayersOfAKilledServerFindTheSameTableOnTheOther) {
   EXPECT_EQ(bo.waitFor("released"), "released seq=7 piece=4 player=1");
   ada->send("pick piece=4 x=0 y=0 turn=0");
   EXPECT_EQ(bo.waitFor("held"), "held seq=8 piece=4 player=1");
+}
+
+// Rooms of players all moving at once on a server on Redis: every room's changes are made together and
+// come back through the room's channel; the load tool checks that each player gets every move of the
+// others, in order.
+TEST(ScaleOut, ManyRoomsMovingPiecesOnRedisLoseNoEvent) {
+  RedisProcess redis;
+  const std::string command = TESSARINE_BINARY_DIR "/tools/together_load --server-binary " TESSARINE_BINARY_DIR
+                                                   "/bin/tessarine-server --redis " +
+                              redis.address() + " --rooms 20 --seconds 3 --threads 2";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // A server killed while its player holds a piece, and the player never comes back: once that server's
