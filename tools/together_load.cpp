@@ -170,7 +170,9 @@ void Player::onMessage(const std::string& text) {
       },
       m);
   if (seq < 0) return;
-  if (lastSeq >= 0 && seq != lastSeq + 1) ++room_.stats->gaps;
+  if (lastSeq >= 0 && seq != lastSeq + 1 && ++room_.stats->gaps <= 5)
+    std::fprintf(stderr, "together_load: room %s, player %d: after seq %lld came %s\n", room_.code.c_str(), number,
+                 static_cast<long long>(lastSeq), text.c_str());
   lastSeq = seq;
   if (const auto* mv = std::get_if<tess::together::Moved>(&m)) {
     ++movesSeen[mv->player];
