@@ -40,6 +40,10 @@ void MemoryRoomStore::commit(const Room& room, std::int64_t baseSeq, const std::
   });
 }
 
+void MemoryRoomStore::watch(const std::string&, std::function<void()> ready) {
+  if (ready) boost::asio::post(io_, std::move(ready));
+}
+
 void MemoryRoomStore::leasesGone(const std::set<std::string>&, std::function<void(std::set<std::string>)> done) {
   // Every player here is on this process: no lease of another can run out.
   boost::asio::post(io_, [done = std::move(done)] { done({}); });

@@ -18,7 +18,7 @@ class MemoryRoomStore : public RoomStore {
   void load(const std::string& code, std::function<void(std::optional<Room>, bool)> done) override;
   void commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
               std::function<void(CommitStatus)> done) override;
-  void watch(const std::string&) override {}
+  void watch(const std::string&, std::function<void()> ready) override;
   void unwatch(const std::string&) override {}
   void keep(const std::string&) override {}
   void end(const std::string& code) override { rooms_.erase(code); }

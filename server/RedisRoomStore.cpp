@@ -186,8 +186,23 @@ void RedisRoomStore::leasesGone(const std::set<std::string>& processes,
   });
 }
 
-void RedisRoomStore::watch(const std::string& code) {
-  if (watched_.insert(code).second) channels_.command({"SUBSCRIBE", kPrefix + code}, {});
+void RedisRoomStore::watch(const std::string& code, std::function<void()> ready) {
+  // A change made before Redis has the subscription would publish its events to nobody here: who joins
+  // waits for the subscription's answer.
+  if (watched_.insert(code).second) {
+    auto readies = std::make_shared<std::vector<std::function<void()>>>();
+    subscribing_[code] = readies;
+    channels_.command({"SUBSCRIBE", kPrefix + code}, [this, code, readies](const redisReply*) {
+      if (const auto it = subscribing_.find(code); it != subscribing_.end() && it->second == readies)
+        subscribing_.erase(it);
+      for (auto& r : *readies) r();
+    });
+  }
+  if (!ready) return;
+  if (const auto waiting = subscribing_.find(code); waiting != subscribing_.end())
+    waiting->second->push_back(std::move(ready));
+  else
+    boost::asio::post(io_, std::move(ready));
 }
 
 void RedisRoomStore::unwatch(const std::string& code) {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ class RedisRoomStore : public RoomStore {
   void load(const std::string& code, std::function<void(std::optional<Room>, bool)> done) override;
   void commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
               std::function<void(CommitStatus)> done) override;
-  void watch(const std::string& code) override;
+  void watch(const std::string& code, std::function<void()> ready) override;
   void unwatch(const std::string& code) override;
   void keep(const std::string& code) override;
   void end(const std::string&) override {}  // a room ends by itself in Redis, unless another server keeps it
@@ -55,6 +57,8 @@ class RedisRoomStore : public RoomStore {
   RedisLink commands_, channels_;
   EventSink sink_;
   std::set<std::string> watched_;
+  /// Rooms whose subscription Redis has not confirmed yet, with who waits for it.
+  std::map<std::string, std::shared_ptr<std::vector<std::function<void()>>>> subscribing_;
   std::string process_;
   std::chrono::milliseconds lease_;
   boost::asio::steady_timer renewTimer_;

@@ -51,6 +51,11 @@ void RoomHub::create(const std::shared_ptr<Session>& session, std::string puzzle
 }
 
 void RoomHub::join(const std::shared_ptr<Session>& session, const std::string& code) {
+  // The room's events must reach this server before the player is in it.
+  store_.watch(code, [this, session, code] { enterAfterWatch(session, code); });
+}
+
+void RoomHub::enterAfterWatch(const std::shared_ptr<Session>& session, const std::string& code) {
   const std::string tokenHash = session->tokenHash, name = session->name, process = store_.process();
   queue(code,
         {session, joining(tokenHash, name, process), [this, session, code](const RoomOutcome& out, const Room& room) {
@@ -73,7 +78,7 @@ void RoomHub::enter(const std::shared_ptr<Session>& session, const std::string& 
       other->room.clear();
       other->closeWith(4000, "joined again on another connection");
     }
-  if (slot.sessions.empty()) store_.watch(code);
+  if (slot.sessions.empty()) store_.watch(code, {});
   slot.sessions.insert(session);
   session->room = code;
   session->player = out.player;
@@ -311,6 +316,7 @@ void RoomHub::fail(const std::string& code, std::uint16_t closeCode, const std::
   if (it == rooms_.end()) return;
   Slot slot = std::move(it->second);
   rooms_.erase(it);
+  store_.unwatch(code);
   for (Op& op : slot.queue)
     if (const auto session = op.session.lock()) session->closeWith(closeCode, reason);
   for (const auto& session : slot.sessions) {
@@ -361,6 +367,7 @@ void RoomHub::sweep() {
       store_.keep(it->first);
     } else if (!slot.busy && slot.queue.empty() && now - slot.emptySince >= settings_.emptyRoomLife) {
       if (slot.room.onlineCount() == 0) store_.end(it->first);
+      store_.unwatch(it->first);  // a join refused here may have left the room watched
       it = rooms_.erase(it);
       continue;
     }

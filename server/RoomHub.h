@@ -66,6 +66,7 @@ class RoomHub {
     std::chrono::steady_clock::time_point emptySince = std::chrono::steady_clock::now();
   };
 
+  void enterAfterWatch(const std::shared_ptr<Session>& session, const std::string& code);
   void queue(const std::string& code, Op op);
   void run(const std::string& code);
   /// At most this many requests of a room go into one change.

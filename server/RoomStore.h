@@ -35,7 +35,9 @@ class RoomStore {
   /// the kept room is still at `baseSeq`.
   virtual void commit(const Room& room, std::int64_t baseSeq, const std::vector<std::string>& events,
                       std::function<void(CommitStatus)> done) = 0;
-  virtual void watch(const std::string& code) = 0;
+  /// Events of the room reach the sink from now on; `ready` (if given) once the store has it in hand, so
+  /// that no event of a change made after that is missed.
+  virtual void watch(const std::string& code, std::function<void()> ready) = 0;
   virtual void unwatch(const std::string& code) = 0;
   /// The room is still in use here (players connected): it must not end.
   virtual void keep(const std::string& code) = 0;
