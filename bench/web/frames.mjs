@@ -57,7 +57,9 @@ async function frames(ms, during = async () => {}) {
   return { frames: gaps.length, meanMs: gaps.reduce((a, b) => a + b, 0) / gaps.length, p50Ms: at(0.5), p95Ms: at(0.95),
            maxMs: gaps[gaps.length - 1], over50Ms: gaps.filter((g) => g > 50).length,
            workP50Ms: workAt(0.5), workP95Ms: workAt(0.95), workMaxMs: work[work.length - 1],
-           drawn: await page.evaluate(() => JSON.parse(Module.ccall('tess_draw_stats', 'string', [], []))) };
+           // What the last frame drew, where the build tells it (an older one, measured beside, does not).
+           drawn: await page.evaluate(() => (Module._tess_draw_stats
+             ? JSON.parse(Module.ccall('tess_draw_stats', 'string', [], [])) : null)) };
 }
 
 const result = { cols, rows };

@@ -26,8 +26,6 @@ constexpr std::uint32_t kHostMagic = 0x54534458;  // marks hostData written by t
 constexpr int kAtlasPageSize = 2048;
 constexpr int kAtlasMaxSide = 256;          // textures up to this size share pages; larger ones stand alone
 constexpr int kUploadBandTexels = 1 << 18;  // a megabyte of pixels goes up at a time
-// How many still layers at most (each as large as the screen): one under a held piece's shadow, one over it.
-constexpr std::size_t kMaxLayers = 2;
 
 std::uint8_t channel(float c) { return TextureImage::toByte(c); }
 SDL_Color toColor(Rgba c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
@@ -574,44 +572,27 @@ void SdlRenderer::forgetStillLayer() {
 }
 
 std::size_t SdlRenderer::findLayers(std::vector<Span>& spans) const {
-  // Each layer's sprites must lie together in the drawing order, unchanged and in the layers' order;
-  // the first, drawn over the clear colour, must lead it.
+  // The layer's sprites must still lead the drawing order, unchanged.
   spans.clear();
-  std::size_t at = 0, layered = 0;
-  for (const Layer& layer : layers_) {
-    std::size_t from = at;
-    while (from < shownNow_.size() && !(shownNow_[from] == layer.holds.front())) ++from;
-    if (layer.opaque && from != 0) return 0;
-    if (from + layer.holds.size() > shownNow_.size() ||
-        !std::equal(layer.holds.begin(), layer.holds.end(), shownNow_.begin() + static_cast<std::ptrdiff_t>(from)))
-      return 0;
-    at = from + layer.holds.size();
-    spans.push_back({from, at});
-    layered += layer.holds.size();
-  }
-  return layered;
+  if (layers_.empty()) return 0;
+  const std::vector<Shown>& holds = layers_.front().holds;
+  if (holds.size() > shownNow_.size() || !std::equal(holds.begin(), holds.end(), shownNow_.begin())) return 0;
+  spans.push_back({0, holds.size()});
+  return holds.size();
 }
 
 std::size_t SdlRenderer::planLayers(std::vector<Span>& spans) const {
-  // Runs of sprites that stood still since the last frame, in the same places of the drawing order (a
-  // piece picked up leaves its place, and the sprites after it come a place forward: the frame after
-  // that, they stand again), the longest few, in drawing order.
-  const std::size_t minRun = static_cast<std::size_t>(std::max(1, stillLayerMinRun));
-  std::vector<Span> runs;
+  // The leading run of sprites that stood still since the last frame, in the same places of the drawing
+  // order (a piece picked up leaves its place, and the sprites after it come a place forward: the frame
+  // after that, they stand again). Only a leading run lies on the clear colour, and so shows from its
+  // layer exactly as drawn one by one.
+  spans.clear();
   const std::size_t n = std::min(shownNow_.size(), lastShown_.size());
-  for (std::size_t i = 0; i < n;) {
-    std::size_t end = i;
-    while (end < n && shownNow_[end] == lastShown_[end]) ++end;
-    if (end - i >= minRun) runs.push_back({i, end});
-    i = end + 1;
-  }
-  std::sort(runs.begin(), runs.end(), [](const Span& a, const Span& b) { return a.to - a.from > b.to - b.from; });
-  if (runs.size() > kMaxLayers) runs.resize(kMaxLayers);
-  std::sort(runs.begin(), runs.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
-  spans = runs;
-  std::size_t layered = 0;
-  for (const Span& r : runs) layered += r.to - r.from;
-  return layered;
+  std::size_t end = 0;
+  while (end < n && shownNow_[end] == lastShown_[end]) ++end;
+  if (end < static_cast<std::size_t>(std::max(1, stillLayerMinRun))) return 0;
+  spans.push_back({0, end});
+  return end;
 }
 
 bool SdlRenderer::drawLayers(const std::vector<Span>& spans, SDL_Color clear, const View& view) {
@@ -622,31 +603,19 @@ bool SdlRenderer::drawLayers(const std::vector<Span>& spans, SDL_Color clear, co
   std::size_t reuse = 0;
   for (const Span& span : spans) {
     Layer layer;
-    layer.opaque = span.from == 0;
     for (; reuse < kept.size() && !layer.texture; ++reuse) std::swap(layer.texture, kept[reuse].texture);
     if (!layer.texture) {
       layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
       if (!layer.texture) break;
       SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);  // shown pixel for pixel
     }
-    // The first layer lies on the clear colour and covers it; a later one holds colours already weighed by
-    // their cover, laid over what is below as such (a renderer that cannot blend so draws those sprites
-    // one by one).
-    const int blended =
-        layer.opaque
-            ? SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE)
-            : SDL_SetTextureBlendMode(
-                  layer.texture, SDL_ComposeCustomBlendMode(
-                                     SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                     SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+    // The layer lies on the clear colour and covers it.
+    const int blended = SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
     if (blended != 0 || SDL_SetRenderTarget(renderer_, layer.texture) != 0) {
       kept.push_back(std::move(layer));
       continue;
     }
-    if (layer.opaque)
-      SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    else
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
     ++stats_.drawCalls;
     drawItems(span.from, span.to);

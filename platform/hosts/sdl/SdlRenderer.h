@@ -65,12 +65,14 @@ class SdlRenderer {
   /// the first sprite that cannot be (a tilted one); the rest are drawn as usual. On where the renderer
   /// is SDL's software one; tests switch it to compare both.
   bool composeWorld = false;
-  /// Where the world is not painted in memory: long runs of the drawing order that stay as they were (the
-  /// shadows under a held piece's, the pieces under it) are drawn once into layers as large as the screen
-  /// and shown from them, frame after frame, while the rest (the held group and its shadow, a gliding
-  /// piece) are drawn between and over them as usual. Layers are made once the view has stood still for
-  /// two frames and those sprites for one, and dropped as soon as one of them changes or the view moves.
-  bool stillLayer = true;
+  /// Where the world is not painted in memory: the leading run of the drawing order that stays as it was
+  /// (the table under a gliding piece, the shadows under a held piece's) is drawn once into a layer as
+  /// large as the screen, over the clear colour, and shown from it frame after frame, while the rest is
+  /// drawn over it as usual. The layer is made once the view has stood still for two frames and those
+  /// sprites for one, and dropped as soon as one of them changes or the view moves. Off at first: in the
+  /// browser's WebGL a frame shown through the layer still differs from one drawn one by one in a few
+  /// thousand pixels, which SDL's software renderer does not show.
+  bool stillLayer = false;
   /// The fewest still sprites layers are made for; fewer are drawn one by one as fast.
   int stillLayerMinSprites = 3000;
   /// The fewest sprites in a row a layer holds, and how many more than the layers in use new ones must hold.
@@ -184,8 +186,7 @@ class SdlRenderer {
   struct Layer {
     SDL_Texture* texture = nullptr;
     std::vector<Shown> holds;
-    bool opaque = false;  // the first sprites of the order over the clear colour
-    SDL_Rect rect{};      // the part of the screen its sprites cover
+    SDL_Rect rect{};  // the part of the screen its sprites cover
   };
   std::vector<Layer> layers_;
   View layerView_;

@@ -245,10 +245,6 @@ EMSCRIPTEN_KEEPALIVE const char* tess_draw_stats() {
   return out.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void tess_still_layer(int on) {
-  if (auto* host = tess::web::WebHost::current()) host->sdl().renderer().stillLayer = on != 0;
-}
-
 EMSCRIPTEN_KEEPALIVE void tess_photo_picked(const char* path) {
   if (auto* host = tess::web::WebHost::current(); host && path) host->photoPicked(path);
 }
