@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // The connections' contexts are made first so that they go last: the rooms, the listener and the hub's
+  // context hold sessions and sockets of theirs until they end.
+  std::vector<std::unique_ptr<boost::asio::io_context>> pool;
   boost::asio::io_context io(1);
   boost::system::error_code ec;
   const auto address = boost::asio::ip::make_address(bind, ec);
@@ -97,7 +100,6 @@ int main(int argc, char** argv) {
                                    std::chrono::milliseconds(1000));
   tess::server::RoomHub hub(io, *store, settings);
   if (redisStore) redisStore->onBack = [&hub] { hub.storeBack(); };
-  std::vector<std::unique_ptr<boost::asio::io_context>> pool;
   std::vector<boost::asio::io_context*> connections;
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
   for (long i = 0; i < threads; ++i) {

@@ -202,6 +202,17 @@ TEST(RoomServer, RoomsRefuseStrangersAndLatecomersBeyondEight) {
   EXPECT_EQ(none.reason, "no such room");
 }
 
+// Stopped by its host while players are in a room and more are coming, the server ends cleanly (the
+// sanitizers of the test build make a fault in tearing down the connections a failed exit).
+TEST(RoomServer, StopsCleanlyWithPlayersConnected) {
+  Room room;
+  Client bo(room.server.port());
+  bo.send("hello v=1 name=Bo token=" + token(2));
+  bo.send(room.join());
+  bo.waitFor("table");
+  EXPECT_EQ(room.server.stop(), 0) << room.server.log();
+}
+
 // The server speaks the protocol on its path and serves nothing else.
 TEST(RoomServer, ServesNoFiles) {
   ServerProcess server;

@@ -26,6 +26,9 @@ class ServerProcess {
   unsigned short port() const { return port_; }
   /// Ends the process at once, as a crash would.
   void kill();
+  /// Asks the process to stop (SIGTERM), as a host does, and waits for it: its exit status (-1: it was
+  /// not running, or did not exit of itself).
+  int stop();
   /// What the process wrote to its log so far.
   std::string log() const;
 
