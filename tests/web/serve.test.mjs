@@ -1,5 +1,6 @@
 // The page server answers only with files of its own folder: a malformed address is a bad request
-// (never the server's own error text), and a link that leads out of the folder is not followed.
+// (never the server's own error text), and a link that leads out of the folder is not followed; a
+// WebSocket upgrade of /together alone goes on to the room server it was given.
 //   node --test serve.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -101,4 +102,95 @@ test('the page server sends the compressed copies beside a file', async (t) => {
     assert.equal(answer.encoding, c.encoding, `${c.path} for "${c.accept}"`);
     assert.equal((c.unpack ? c.unpack(answer.body) : answer.body).toString(), c.body, `${c.path} for "${c.accept}"`);
   }
+});
+
+// A stand-in for the room server: it answers every upgrade, keeps the request line and the host it was
+// sent, and sends back what it gets in capitals.
+async function fakeRoomServer() {
+  const { createServer: createTcp } = await import('node:net');
+  const seen = [];
+  const server = createTcp((socket) => {
+    let text = '';
+    const onHead = (chunk) => {
+      text += chunk.toString('latin1');
+      const end = text.indexOf('\r\n\r\n');
+      if (end < 0) return;
+      socket.off('data', onHead);
+      const lines = text.slice(0, end).split('\r\n');
+      const host = lines.find((l) => /^host:/i.test(l));
+      seen.push({ line: lines[0], host: host && host.slice(5).trim() });
+      socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n');
+      const rest = text.slice(end + 4);
+      if (rest) socket.write(rest.toUpperCase());
+      socket.on('data', (c) => socket.write(c.toString('latin1').toUpperCase()));
+    };
+    socket.on('data', onHead);
+    socket.on('error', () => {});
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { server, seen, address: `127.0.0.1:${server.address().port}` };
+}
+
+// An upgrade asked of the page server: the answer's status and, once upgraded, the reply to `say`.
+function upgrade(port, path, say = 'hello rooms') {
+  return new Promise((done, fail) => {
+    const req = request({ host: '127.0.0.1', port, path, headers: {
+      Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13', 'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==' } });
+    req.on('upgrade', (res, socket) => {
+      let reply = '';
+      socket.on('data', (c) => {
+        reply += c.toString('latin1');
+        if (reply.length >= say.length) { socket.end(); done({ status: res.statusCode, reply }); }
+      });
+      socket.write(say);
+    });
+    req.on('response', (res) => { res.resume(); done({ status: res.statusCode }); });
+    req.on('error', fail);
+    req.end();
+  });
+}
+
+test('the page server hands /together, and nothing else, to the one room server it was given', async (t) => {
+  const site = await mkdtemp(join(tmpdir(), 'tessarine-serve-'));
+  await writeFile(join(site, 'index.html'), 'the page');
+  const rooms = await fakeRoomServer();
+  const page = await serve(site, 0, { together: rooms.address });
+  const alone = await serve(site, 0);
+  const { port } = page.address();
+  // A port nothing listens on: a room server that is not there.
+  const gone = await fakeRoomServer();
+  await new Promise((done) => gone.server.close(done));
+  const unreachable = await serve(site, 0, { together: gone.address });
+  t.after(async () => {
+    for (const s of [page, alone, unreachable, rooms.server]) s.close();
+    await rm(site, { recursive: true, force: true });
+  });
+
+  const cases = [
+    { port, path: '/together', status: 101 },
+    { port, path: '/together?room=x', status: 101 },
+    { port, path: '/a/../together', status: 101 },  // the address as the browser would tidy it
+    { port, path: '/together/', status: 404 },
+    { port, path: '/together.html', status: 404 },
+    { port, path: '/', status: 404 },
+    { port, path: '/%', status: 404 },
+    { port: alone.address().port, path: '/together', status: 404 },
+    { port: unreachable.address().port, path: '/together', status: 502 },
+  ];
+  for (const c of cases) {
+    const before = rooms.seen.length;
+    const answer = await upgrade(c.port, c.path);
+    assert.equal(answer.status, c.status, c.path);
+    if (c.status === 101) {
+      assert.equal(answer.reply, 'HELLO ROOMS', `${c.path}: the bytes pass both ways`);
+      assert.equal(rooms.seen.length, before + 1, c.path);
+      // Always the one path the room server answers, with the page's own host kept.
+      assert.deepEqual(rooms.seen.at(-1), { line: 'GET /together HTTP/1.1', host: `127.0.0.1:${port}` }, c.path);
+    } else {
+      assert.equal(rooms.seen.length, before, `${c.path} reaches no room server`);
+    }
+  }
+  // The page itself is still served beside the rooms.
+  assert.equal((await get(port, '/')).body, 'the page');
+  await assert.rejects(serve(site, 0, { together: 'http://127.0.0.1:8470' }), /HOST:PORT/);
 });

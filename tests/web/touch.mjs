@@ -26,9 +26,10 @@ export function launchOptions() {
 
 // What the game reports of itself (see the browser build's probe).
 // The start every test of the build folder shares: its folders from the command line, the game's page
-// server on a free port, and the machine's browser.
+// server on a free port (handing /together to the room server at `together`, "HOST:PORT", if given), and
+// the machine's browser.
 //   const { out, check, summary, server, base, browser } = await startOnTestServer('landscape.test.mjs');
-export async function startOnTestServer(testName) {
+export async function startOnTestServer(testName, { together = null } = {}) {
   const [webFolder, outFolder = 'web-test-output'] = process.argv.slice(2);
   if (!webFolder) {
     console.error(`usage: node ${testName} WEB_FOLDER [OUTPUT_FOLDER]`);
@@ -37,7 +38,7 @@ export async function startOnTestServer(testName) {
   const out = resolve(outFolder);
   await mkdir(out, { recursive: true });
   const { check, summary } = steps();
-  const server = await serve(webFolder, 0);
+  const server = await serve(webFolder, 0, { together });
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch(launchOptions());
   return { webFolder, out, check, summary, server, base, browser };
