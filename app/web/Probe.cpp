@@ -1,6 +1,8 @@
 // What the browser tests read of a running game to aim their touches: the scene, the buttons on the
-// screen and the puzzle's pieces with their homes, all in the page's CSS pixels (origin top-left).
+// screen and the puzzle's pieces with their homes, all in the page's CSS pixels (origin top-left), and
+// a shared table's room, players and the pieces' places on the table itself.
 // It only reads; every touch the tests make goes through the browser like a player's.
+#include "gameplay/TogetherPlay.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -91,6 +93,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
          ",\"held\":" + (input.mouseHeld() ? "true" : "false") +
          ",\"overUI\":" + (input.isPointerOverUI() ? "true" : "false") +
          ",\"timeScale\":" + num(engine->time().timeScale()) + "}";
+  // A shared table: the places on the table are the same on every device, whatever its screen.
+  tess::TogetherPlay* together = scene.findComponent<tess::TogetherPlay>();
+  if (together) {
+    static const char* const phases[] = {"alone", "connecting", "in room", "lost"};
+    out += ",\"together\":{\"phase\":" + ::quoted(phases[static_cast<int>(together->GetPhase())]) +
+           ",\"room\":" + ::quoted(together->GetRoom()) + ",\"link\":" + ::quoted(together->GetLink()) +
+           ",\"problem\":" + ::quoted(together->GetProblem()) + ",\"me\":" + std::to_string(together->GetPlayer()) +
+           ",\"won\":" + (together->IsWon() ? "true" : "false") + ",\"players\":[";
+    first = true;
+    for (const tess::TogetherPlay::Player& p : together->GetPlayers()) {
+      out += std::string(first ? "" : ",") + "{\"player\":" + std::to_string(p.player) +
+             ",\"colour\":" + std::to_string(p.colour) + ",\"name\":" + ::quoted(p.name) +
+             ",\"online\":" + (p.online ? "true" : "false") + ",\"holding\":" + std::to_string(p.holding) +
+             ",\"placed\":" + std::to_string(p.placed) + "}";
+      first = false;
+    }
+    out += "]}";
+  }
   tess::Camera* camera = scene.mainCamera();
   out += ",\"camera\":" + num(camera ? camera->orthographicSize : 0.0f) + ",\"puzzles\":[";
   first = true;
@@ -125,7 +145,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_probe() {
       out += std::string(i ? "," : "") + "{\"i\":" + std::to_string(i) + ",\"placed\":" + (placed ? "true" : "false") +
              ",\"grouped\":" + (parent && parent != &n ? "true" : "false") + ",\"at\":" + point(now.x, now.y) +
              ",\"home\":" + point(there.x, there.y) + ",\"half\":" + half +
-             ",\"turn\":" + num(t->rotation().eulerAngles().z) + "}";
+             ",\"turn\":" + num(t->rotation().eulerAngles().z) +
+             (together ? ",\"table\":[" + num(box.center.x) + "," + num(box.center.y) + "]" : std::string()) + "}";
     }
     out += "]}";
   });

@@ -42,9 +42,10 @@ var Module = (function () {
     args.push('--' + key);
     if (value !== '') args.push(value);
   });
-  // A share link (the page's address with a puzzle's description after "#") opens that puzzle. The
-  // description leaves the address once read, so that a reload or a later start opens the game as usual.
-  if (location.hash.indexOf('#puzzle=') === 0) {
+  // A share link (the page's address with a puzzle's description after "#") opens that puzzle, a room's
+  // link (its code after "#room=") that room of play together. Either leaves the address once read, so
+  // that a reload or a later start opens the game as usual.
+  if (location.hash.indexOf('#puzzle=') === 0 || location.hash.indexOf('#room=') === 0) {
     args.push('--open', location.href);
     history.replaceState(history.state, '', location.pathname + location.search);
   }
