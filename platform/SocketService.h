@@ -35,6 +35,8 @@ class SocketService {
   /// The server the host was pointed at (`--server` on the desktop, the page's own origin in the
   /// browser); empty when it knows none.
   virtual std::string defaultServer() const { return {}; }
+  /// Connections made by `connect` and not yet destroyed; 0 where the host does not count them.
+  virtual int connectionsInUse() const { return 0; }
   /// A link that opens the game straight into room `code`: the page's own address in the browser; empty
   /// where the host has no page to link to.
   virtual std::string joinLink(const std::string& code) const {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -25,11 +26,13 @@ using tcp = net::ip::tcp;
 
 class BeastSocket : public SocketConnection {
  public:
-  BeastSocket(const SocketAddress& address, float connectSeconds)
-      : address_(address),
+  BeastSocket(const SocketAddress& address, float connectSeconds, std::shared_ptr<std::atomic<int>> inUse)
+      : inUse_(std::move(inUse)),
+        address_(address),
         resolver_(ioc_),
         ws_(ioc_),
         connectTime_(std::chrono::milliseconds(static_cast<long>(connectSeconds * 1000))) {
+    ++*inUse_;
     start();
     thread_ = std::thread([this] { ioc_.run(); });
   }
@@ -37,6 +40,7 @@ class BeastSocket : public SocketConnection {
   ~BeastSocket() override {
     close();
     if (thread_.joinable()) thread_.join();
+    --*inUse_;
   }
 
   State state() const override { return state_.load(); }
@@ -144,6 +148,7 @@ class BeastSocket : public SocketConnection {
     beast::get_lowest_layer(ws_).socket().close(ignored);
   }
 
+  std::shared_ptr<std::atomic<int>> inUse_;
   SocketAddress address_;
   net::io_context ioc_;
   tcp::resolver resolver_;
@@ -169,12 +174,15 @@ class BeastSockets : public SocketService {
     const SocketAddress a = parseSocketAddress(address);
     if (!a.valid) return closedSocket("Not a server address: " + address);
     if (a.secure) return closedSocket("This game connects to ws:// servers only: " + address);
-    return std::make_unique<BeastSocket>(a, connectSeconds_);
+    return std::make_unique<BeastSocket>(a, connectSeconds_, inUse_);
   }
+  int connectionsInUse() const override { return inUse_->load(); }
 
  private:
   float connectSeconds_;
   std::string server_;
+  // Shared with the connections, which may outlive the service.
+  std::shared_ptr<std::atomic<int>> inUse_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace

@@ -61,9 +61,12 @@ TEST(ServicesSocket, NoServerAndBadAddressesCloseWithAReason) {
     for (int i = 0; i < 400 && socket->state() != SocketConnection::State::Closed; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(socket->state(), SocketConnection::State::Closed) << c.address;
+    // A connection counts while it exists, closed or not: an offscreen game keeps the clock meanwhile.
+    EXPECT_EQ(service->connectionsInUse(), c.reason[0] == 'C' ? 1 : 0) << c.address;
     EXPECT_NE(socket->closeReason().find(c.reason), std::string::npos) << socket->closeReason();
     EXPECT_TRUE(socket->receive().empty());
   }
+  EXPECT_EQ(service->connectionsInUse(), 0);
 }
 
 TEST(ServicesSocket, AnEngineWithoutSocketsAnswersClosed) {

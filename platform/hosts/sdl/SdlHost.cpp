@@ -22,6 +22,7 @@
 #include <cstring>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -456,6 +457,16 @@ bool SdlHost::frame() {
   }
   lastCounter_ = now;
   engine_.frame(dt);
+#ifndef __EMSCRIPTEN__
+  // Offscreen frames follow one another as fast as they can, but a game that plays with others keeps
+  // to the clock the others go by: while it has a connection, a frame lasts its game time.
+  if (options_.offscreen && options_.fixedFrameTime > 0 && engine_.sockets().connectionsInUse() > 0) {
+    const double spent =
+        static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double rest = static_cast<double>(options_.fixedFrameTime) - spent;
+    if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+  }
+#endif
 
   // Scripted screenshots belong to the frame just drawn.
   for (const std::string& file : pendingShots_)

@@ -1,6 +1,7 @@
 // What a player sees of another player's held piece on the desktop: a dot in that player's colour on it.
 
 #include "OffscreenKit.h"
+#include "app/ScriptStates.h"
 #include "common/RoomServer.h"
 #include "gameplay/LevelFixture.h"
 #include "gameplay/TogetherPlay.h"
@@ -59,6 +60,9 @@ TEST(SdlTogether, AnotherPlayersHeldPieceShowsADotInTheirColour) {
   for (int i = 0; i < 500 && bens.GetPhase() != TogetherPlay::Phase::InRoom; ++i) both(1);
   ASSERT_EQ(bens.GetPhase(), TogetherPlay::Phase::InRoom);
   both(60);
+  // What a script of the desktop game can wait for: the room, then another player's hold.
+  EXPECT_TRUE(app::gameInState(anna.engine(), "room"));
+  EXPECT_FALSE(app::gameInState(anna.engine(), "held"));
 
   // Ben holds piece 2; Anna's screen shows a dot of Ben's colour on it.
   PuzzleController& benPuzzle = *ben.scene().findComponent<PuzzleController>();
@@ -68,6 +72,7 @@ TEST(SdlTogether, AnotherPlayersHeldPieceShowsADotInTheirColour) {
   PuzzleController& annaPuzzle = *anna.scene().findComponent<PuzzleController>();
   for (int i = 0; i < 500 && !annaPuzzle.IsHeldElsewhere(2); ++i) both(1);
   ASSERT_TRUE(annaPuzzle.IsHeldElsewhere(2));
+  EXPECT_TRUE(app::gameInState(anna.engine(), "held"));
   both(3);
   Camera& annaCamera = *anna.scene().findComponent<Camera>();
   const Vec3 dot = annaCamera.worldToScreenPoint(annaPuzzle.pieces[2].worldBounds().center);
