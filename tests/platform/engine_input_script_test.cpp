@@ -29,9 +29,10 @@ TEST(InputScriptTest, ParsesEveryCommandInFrameOrder) {
       "5 screenshot shots/board.png\n"
       "6 wait puzzle\n"
       "6 wait scene scenes/Menu\n"
+      "6 wait home 12\n"
       "\t 9   end\n");
   ASSERT_TRUE(s.ok()) << s.errorText();
-  ASSERT_EQ(s.commands().size(), 12u);
+  ASSERT_EQ(s.commands().size(), 13u);
   EXPECT_EQ(s.endFrame(), 9);
   EXPECT_EQ(s.lastFrame(), 9);
 
@@ -52,10 +53,11 @@ TEST(InputScriptTest, ParsesEveryCommandInFrameOrder) {
   EXPECT_EQ(s.commandsAt(4)[0].key, Key::Escape);
   EXPECT_EQ(s.commandsAt(4)[1].key, Key::F2);
   EXPECT_EQ(s.commandsAt(5)[0].file, "shots/board.png");
-  ASSERT_EQ(s.commandsAt(6).size(), 2u);
+  ASSERT_EQ(s.commandsAt(6).size(), 3u);
   EXPECT_EQ(s.commandsAt(6)[0].kind, Kind::Wait);
   EXPECT_EQ(s.commandsAt(6)[0].state, "puzzle");
   EXPECT_EQ(s.commandsAt(6)[1].state, "scene scenes/Menu");
+  EXPECT_EQ(s.commandsAt(6)[2].state, "home 12");
   EXPECT_TRUE(s.commandsAt(7).empty());
   EXPECT_TRUE(s.commandsAt(100).empty());
 }
@@ -85,6 +87,9 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithTheirLineNumber) {
       {"3 wait soon", "wait puzzle|still"},
       {"3 wait scene", "wait scene <path>"},
       {"3 wait puzzle won", "wait puzzle|still"},
+      {"3 wait home", "wait home <pieces>"},
+      {"3 wait home -1", "wait home <pieces>"},
+      {"3 wait home 2x", "wait home <pieces>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -106,9 +106,16 @@ std::string parseCommand(const std::vector<std::string_view>& w, InputCommand& c
       cmd.state = "scene " + std::string(w[3]);
       return {};
     }
-    static constexpr std::string_view states[] = {"puzzle", "still", "paused", "won"};
+    // "home N": at least N pieces home.
+    if (args == 2 && w[2] == "home" && !w[3].empty() && w[3].size() <= 6 &&
+        std::all_of(w[3].begin(), w[3].end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      cmd.state = "home " + std::string(w[3]);
+      return {};
+    }
+    static constexpr std::string_view states[] = {"puzzle", "still", "paused", "won", "room", "held"};
     if (args != 1 || std::find(std::begin(states), std::end(states), w[2]) == std::end(states))
-      return "expected: <frame> wait puzzle|still|paused|won, or <frame> wait scene <path>";
+      return "expected: <frame> wait puzzle|still|paused|won|room|held, <frame> wait home <pieces>, or <frame> "
+             "wait scene <path>";
     cmd.state = std::string(w[2]);
     return {};
   }
