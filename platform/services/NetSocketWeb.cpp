@@ -102,8 +102,9 @@ class PageSockets : public SocketService {
     return emscripten_run_script_string(
         "(location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/together'");
   }
+  /// The page's own address without its query, as a share link's: the query starts a puzzle of its own.
   std::string joinLink(const std::string& code) const override {
-    return std::string(emscripten_run_script_string("location.href.split('#')[0]")) + "#room=" + code;
+    return std::string(emscripten_run_script_string("location.origin + location.pathname")) + "#room=" + code;
   }
 };
 
