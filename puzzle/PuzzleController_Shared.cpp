@@ -23,7 +23,10 @@ PuzzleController::SharedPlace PuzzleController::GetSharedPlace(std::int32_t _id)
   const Vec3 local = root.inverseTransformPoint(n->position());
   place.x = local.x;
   place.y = local.y;
-  place.turn = (root.rotation().inverse() * n->rotation()).eulerAngles().z;
+  // The turn about the table's axis alone: a dragged piece's tilt (its x and y) is no turn.
+  const Quat r = root.rotation().inverse() * n->rotation();
+  const float turn = std::fmod(2 * std::atan2(r.z, r.w) / kDeg2Rad + 360, 360.0f);
+  place.turn = turn < 360 ? turn : 0;
   place.home = !isMoved(_id);
   return place;
 }
@@ -90,6 +93,9 @@ void PuzzleController::PlaceShared(const std::vector<SharedPlace>& _places) {
     if (!valid(p.piece, pieces.size()) || !isMoved(p.piece)) continue;
     if (p.home) {
       placeAtHome(p.piece);
+      // At home a piece lies as in the picture, whatever turn it had on the way.
+      if (SceneNode* n = invertedRules ? nullptr : pieces[p.piece].transform.get())
+        n->setLocalRotation(pieces[p.piece].startRotation);
       continue;
     }
     MoveShared(p.piece, p.x, p.y, p.turn);
