@@ -331,13 +331,12 @@ await check('a piece Anna holds cannot be taken by Ben', async () => {
 
 await check('Anna\'s drop lands on every table where she let go, and a piece she sends home is home everywhere', async () => {
   await anna.finger.up();
+  await waitFor(ben.page, (s) => roomOf(s).players.find((p) => p.player === annaNumber).holding < 0 && s,
+                'Ben\'s game to have Anna holding nothing');
   await sameTables([anna.page, ben.page], 'Ben\'s table after Anna\'s drop');
-  const name = roomOf(await probe(ben.page)).players.find((p) => p.player === annaNumber);
-  expect(name.holding < 0, 'Anna holds nothing now');
   const home = await carryHome(anna.page, anna.finger, puzzleName, reachablePiece(await probe(anna.page)).at);
   await waitFor(anna.page, (s) => puzzleOf(s).pieces[home].placed, `piece ${home} home on Anna's table`);
   await waitFor(ben.page, (s) => puzzleOf(s).pieces[home].placed, `piece ${home} home on Ben's table`);
-  for (const d of [anna, ben]) { const q = puzzleOf(await probe(d.page)).pieces[home]; console.log('DEBUG', d.name, JSON.stringify(q)); }
   await sameTables([anna.page, ben.page], 'Ben\'s table after the piece went home');
   await shot(anna, 'anna-home');
   const { code, signal } = await Promise.race([desktop.exited, new Promise((d) => setTimeout(() => d({ code: 'still running' }), 60000))]);
