@@ -202,11 +202,15 @@ async function sameTables(pages, what, timeoutMs = 15000) {
     await nextFrames(pages[0], 6);
   }
 }
-// A loose piece that a finger can reach on this screen: clear of the edges and the buttons, near the middle.
-function reachablePiece(s, exclude = []) {
-  const clear = (at) => at[0] > 30 && at[0] < s.width - 30 && at[1] > 30 && at[1] < s.height - 30 &&
-                        s.buttons.every((b) => Math.hypot(b.center[0] - at[0], b.center[1] - at[1]) > 60);
-  const free = puzzleOf(s).pieces.filter((p) => !p.placed && !p.grouped && !exclude.includes(p.i) && clear(p.at));
+// A loose piece that a finger can reach on this screen, clear of the edges and the buttons, near the
+// middle; and also in sight on the screens of `others` (their views of the table differ).
+function reachablePiece(s, others = []) {
+  const within = (t, at, margin) => at[0] > margin && at[0] < t.width - margin && at[1] > margin && at[1] < t.height - margin;
+  const reach = (at) => within(s, at, 20) && s.buttons.every((b) => Math.hypot(b.center[0] - at[0], b.center[1] - at[1]) > 45);
+  // In sight below the row of buttons, with room above it for the marker's name.
+  const seen = (t, at) => within(t, at, 40) && at[1] > 90;
+  const clear = (p) => reach(p.at) && others.every((t) => seen(t, puzzleOf(t).pieces[p.i].at));
+  const free = puzzleOf(s).pieces.filter((p) => !p.placed && !p.grouped && clear(p));
   const middle = (p) => Math.hypot(p.at[0] - s.width / 2, p.at[1] - s.height / 2);
   free.sort((a, b) => middle(a) - middle(b));
   if (!free.length) throw new Error('no loose piece within reach');
@@ -294,7 +298,7 @@ const desktopJoined = await check('the desktop game joins the room with --room C
 
 let held = -1;
 const holding = await check('Anna holds a piece: her marker shows on it on Ben\'s screen and the desktop\'s, and follows her drag', async () => {
-  const piece = reachablePiece(await probe(anna.page));
+  const piece = reachablePiece(await probe(anna.page), [await probe(ben.page)]);
   held = piece.i;
   await anna.finger.down(piece.at);
   expect(puzzleOf(await probe(anna.page)).held === held, `Anna holds piece ${held}`);
@@ -307,7 +311,7 @@ const holding = await check('Anna holds a piece: her marker shows on it on Ben\'
            p.at[1] - name.center[1] < 50 ? name.center : null;
   };
   const first = await until(ben.page, marker, `Ben to see ${annaName}'s marker on piece ${held}`);
-  for (let i = 1; i <= 10; i++) await anna.finger.move([piece.at[0] + 5 * i, piece.at[1] - 8 * i]);
+  for (let i = 1; i <= 10; i++) await anna.finger.move([piece.at[0] + 4 * i, piece.at[1] - 3 * i]);
   await until(ben.page, async () => {
     const at = await marker();
     return at && Math.hypot(at[0] - first[0], at[1] - first[1]) > 5;
