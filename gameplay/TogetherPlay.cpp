@@ -375,6 +375,8 @@ void TogetherPlay::handle(const std::string& text) {
 }
 
 void TogetherPlay::applyTable(const tg::Table& table) {
+  // A joining player's first table was laid out on another screen: the view is fitted to take it in.
+  const bool firstOfJoin = createPuzzle.empty() && roomPuzzle.get() != puzzle();
   roomPuzzle = puzzle();
   seq = table.seq;
   dropsSent.clear();
@@ -418,6 +420,7 @@ void TogetherPlay::applyTable(const tg::Table& table) {
     }
   }
   hintsSeen = game ? game->GetHintsUsed() : 0;
+  if (firstOfJoin && p && game) game->FitToScreen();
   if (publishAfterTable) {
     publishAfterTable = false;
     queuePublish();

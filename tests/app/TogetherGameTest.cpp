@@ -201,7 +201,7 @@ TEST_F(TogetherGame, ARoomOfMakeYourOwnIsJoinedByItsCodeTappedOnTheJoinScreen) {
 }
 
 TEST_F(TogetherGame, ALevelsRoomOpensTheSameLevelWithTheSameCutForACodeTypedOnTheKeyboard) {
-  Game anna(server.address(), "Anna", {640, 360}), ben(server.address(), "Ben", {640, 360});
+  Game anna(server.address(), "Anna", {360, 640}), ben(server.address(), "Ben", {640, 360});
   ASSERT_TRUE(anna.opened && ben.opened);
   games = {&anna, &ben};
   // Ben has a game of his own of this level, which the room must leave as it is, also once he has left
@@ -237,6 +237,14 @@ TEST_F(TogetherGame, ALevelsRoomOpensTheSameLevelWithTheSameCutForACodeTypedOnTh
   stepAll(30);
   expectSameTable(anna, ben);
   EXPECT_TRUE(ben.find<GameController>()->sharedTable);
+  // Anna's table was laid out upright; Ben's turned screen is fitted to take in every piece of it.
+  Camera* camera = ben.scene().mainCamera();
+  for (const std::int32_t id : ben.puzzle()->movedPieces) {
+    const Box3 b = ben.puzzle()->pieces[static_cast<std::size_t>(id)].worldBounds();
+    const Vec3 lo = camera->worldToScreenPoint(b.min()), hi = camera->worldToScreenPoint(b.max());
+    EXPECT_TRUE(lo.x >= 0 && lo.y >= 0 && hi.x <= 640 && hi.y <= 360)
+        << "piece " << id << " from (" << lo.x << ", " << lo.y << ") to (" << hi.x << ", " << hi.y << ")";
+  }
   EXPECT_NE(ben.host.engine().prefs().getString(ownKey), "") << "his own game is still kept";
 
   // Ben leaves and plays on alone; leaving the level keeps his own game of it, not the room's table.
