@@ -1,5 +1,7 @@
 #include "generation/PuzzleDescription.h"
 
+#include "core/PercentText.h"
+
 #include <array>
 
 namespace tess {
@@ -15,21 +17,7 @@ bool keptAsIs(unsigned char c) {
   return std::string_view("-._~/:?&=@!$*+,").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-std::string encode(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (keptAsIs(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string encode(std::string_view s) { return percentEncode(s, keptAsIs); }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -2,6 +2,8 @@
 
 #include "together/RoomCode.h"
 
+#include "core/PercentText.h"
+
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -280,22 +282,7 @@ std::optional<Variant> finish(Reader& r, Message&& m) {
 
 }  // namespace
 
-std::string Protocol::percentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string Protocol::percentEncode(std::string_view text) { return tess::percentEncode(text, unreserved); }
 
 std::optional<std::string> Protocol::percentDecode(std::string_view text) {
   std::string out;
